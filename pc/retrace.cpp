@@ -1,0 +1,37 @@
+// retrace.cpp - input status register 1 (3DAh) of a 70 Hz display: bit 3 is
+// 1 for the first 1.4 ms of every 14.3 ms frame (the vertical retrace).
+// A program spinning on the port sees the same values it would see on the
+// card, but without burning a core: when a read comes right after one that
+// gave the same value, the read sleeps until the bit next changes.
+#include "pc/devices.h"
+#include "pc/pc.h"
+
+namespace {
+bool in_retrace(uint64_t ns) { return ns % retrace_period_ns < retrace_length_ns; }
+
+uint64_t next_change(uint64_t ns)
+{
+    uint64_t frame = ns - ns % retrace_period_ns;
+    return in_retrace(ns) ? frame + retrace_length_ns : frame + retrace_period_ns;
+}
+
+constexpr uint64_t spin_gap_ns = 100000;   // reads closer than this spin
+bool have_last;
+uint8_t last_value;
+uint64_t last_read_ns;
+}
+
+uint8_t retrace_status()
+{
+    uint64_t now = pc_clock_ns();
+    bool spinning = have_last && now - last_read_ns < spin_gap_ns &&
+                    last_value == (in_retrace(now) ? 0x08 : 0x00);
+    if (spinning) {
+        clock_sleep_until(next_change(now));
+        now = pc_clock_ns();
+    }
+    last_value = in_retrace(now) ? 0x08 : 0x00;
+    last_read_ns = now;
+    have_last = true;
+    return last_value;
+}

@@ -1,0 +1,76 @@
+// plasma.cpp - wave table, jitter tables, the per-frame plasma and its
+// drifting phases, and the blue palette. All per-frame work is byte
+// arithmetic that wraps modulo 256.
+#include "plasmaglobe/plasma.h"
+
+#include "pc/pc.h"
+#include "plasmaglobe/trig.h"
+#include "vga/vga.h"
+
+#include <cmath>
+#include <cstdlib>
+
+uint8_t* texture = nullptr;
+uint8_t wave_table[256];
+uint8_t jitter_a[256], jitter_b[256];
+uint8_t phase1, phase2, phase3, phase4;
+uint8_t jitter_pos_a, jitter_pos_b;
+
+void build_wave()
+{
+    for (int i = 0; i < 256; ++i) {
+        float d = static_cast<float>(static_cast<long double>(i * 256) / 360);
+        double x = static_cast<double>(deg_to_rad(d));
+        long double w = cosl(x) * 256;
+        wave_table[i] = static_cast<uint8_t>(static_cast<int64_t>(w));
+    }
+}
+
+void init_jitter()
+{
+    std::srand(static_cast<unsigned>(pc_time() & 0xFFFF));
+    for (int i = 0; i < 256; ++i) {
+        jitter_a[i] = static_cast<uint8_t>(std::rand() % 2);
+        jitter_b[i] = static_cast<uint8_t>(std::rand() % 3);
+    }
+}
+
+void render_plasma()
+{
+    uint8_t* t = texture;
+    uint8_t row3 = phase3, row4 = phase4;
+    for (int y = 0; y < 60; ++y) {
+        uint8_t col1 = phase1, col2 = phase2;
+        uint8_t row = static_cast<uint8_t>(wave_table[row3] + wave_table[row4] - wave_table[y]);
+        for (int x = 0; x < 255; ++x) {
+            *t++ = static_cast<uint8_t>(wave_table[col1] + wave_table[col2] + row - wave_table[x]);
+            col1 += 1;
+            col2 += 4;
+        }
+        row3 += 3;
+        row4 += 2;
+    }
+}
+
+void advance_plasma()
+{
+    phase1 += 2;
+    phase3 -= 2;
+    phase1 += jitter_a[jitter_pos_a];
+    jitter_pos_a += 1;
+    phase2 -= jitter_b[jitter_pos_b];
+    jitter_pos_b += 1;
+    phase3 += jitter_a[jitter_pos_a];
+    phase4 -= jitter_b[jitter_pos_b];
+}
+
+void set_blue_palette()
+{
+    uint8_t c = 0;
+    for (int i = 0; i < 128; ++i) {
+        if (i & 1) c += 1;
+        vga_set_dac(static_cast<uint8_t>(i), 0, 0, c);
+        vga_set_dac(static_cast<uint8_t>(255 - i), 0, 0, c);
+    }
+    for (int i = 127; i <= 130; ++i) vga_set_dac(static_cast<uint8_t>(i), 0, 0, 63);
+}
