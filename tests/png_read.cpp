@@ -1,0 +1,47 @@
+// png_read.cpp - see png_read.h.
+#include "tests/png_read.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+
+IndexedPng read_indexed_png(const std::string& path)
+{
+    IndexedPng result;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return result;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return IndexedPng{};
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        std::fclose(f);
+        return result;
+    }
+    result.width = int(png_get_image_width(png, info));
+    result.height = int(png_get_image_height(png, info));
+    png_colorp colours;
+    int count = 0;
+    png_get_PLTE(png, info, &colours, &count);
+    for (int i = 0; i < count; ++i) result.palette.insert(result.palette.end(), {colours[i].red, colours[i].green, colours[i].blue});
+    png_uint_32 px = 0, py = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &px, &py, &unit)) {
+        result.phys_x = px;
+        result.phys_y = py;
+    }
+    result.pixels.resize(size_t(result.width) * size_t(result.height));
+    for (int y = 0; y < result.height; ++y) png_read_row(png, result.pixels.data() + size_t(y) * result.width, nullptr);
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    result.ok = true;
+    return result;
+}

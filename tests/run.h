@@ -1,0 +1,26 @@
+// run.h - runs a real program for the end-to-end tests: its environment,
+// standard input and working folder chosen by the test; its standard
+// output, standard error and exit status captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string out, err;
+    int status = -1;   // exit status, or 128 + signal
+};
+
+struct RunOptions {
+    std::vector<std::string> env;   // NAME=VALUE, added to a clean GLOBE_* free environment
+    std::string input;              // bytes on standard input (then end of file)
+    std::string dir;                // working folder; empty: the current one
+    int timeout_s = 60;             // killed after this (status 128 + 9)
+};
+
+RunResult run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// A fresh empty folder under the test's temporary directory.
+std::string temp_dir(const std::string& name);
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
