@@ -6,23 +6,20 @@
 #include <csetjmp>
 #include <cstdio>
 
-IndexedPng read_indexed_png(const std::string& path)
+namespace {
+IndexedPng read_from(FILE* f)
 {
     IndexedPng result;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return result;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
         return IndexedPng{};
     }
     png_init_io(png, f);
     png_read_info(png, info);
     if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
         png_destroy_read_struct(&png, &info, nullptr);
-        std::fclose(f);
         return result;
     }
     result.width = int(png_get_image_width(png, info));
@@ -41,7 +38,16 @@ IndexedPng read_indexed_png(const std::string& path)
     for (int y = 0; y < result.height; ++y) png_read_row(png, result.pixels.data() + size_t(y) * result.width, nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
     result.ok = true;
+    return result;
+}
+}
+
+IndexedPng read_indexed_png(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return IndexedPng{};
+    IndexedPng result = read_from(f);
+    std::fclose(f);
     return result;
 }
