@@ -4,7 +4,7 @@
 // draw is table look-ups and additions only.
 #include "sphere/sphere.h"
 
-#include "vga/vga.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,7 +67,7 @@ void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
         int centre = 320 * i + 160;
         int n = std::min<int>(map.half_width[i], 64000 - centre);
         const int16_t* offset = map.offset[i].data();
-        uint8_t* right = screen + centre;
+        uint8_t* right = pc_vram() + centre;
         uint8_t* left = right;
         for (int k = 0; k < n; ++k) {
             uint16_t v = static_cast<uint16_t>(offset[k]);

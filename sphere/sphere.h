@@ -4,7 +4,7 @@
 // Build the tables once for the texture's size, then draw once a frame with
 // the phase (0 ... W-1) advanced by one texel per frame:
 //   SphereMap map = sphere_build(w, h);
-//   sphere_draw(map, texture, phase);   // after vga_set_mode13
+//   sphere_draw(map, texture, phase);   // in mode 13h
 // The texture is one 64 KiB block (pc_segment_alloc): every 16-bit texel
 // index the mapper forms reads inside it.
 #pragma once
@@ -22,6 +22,6 @@ struct SphereMap {
 
 SphereMap sphere_build(int16_t w, int16_t h);
 
-// Draws rows 0 ... min(rows, 200) - 1 straight into `screen`; nothing else
-// on the screen is touched.
+// Draws rows 0 ... min(rows, 200) - 1 straight into the screen frame in
+// display memory; nothing else on the screen is touched.
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase);
