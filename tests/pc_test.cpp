@@ -1,0 +1,132 @@
+// pc_test.cpp - the emulated PC as a program sees it through the ports and
+// the VGA library: the DAC, the retrace signal, the mode set, the index/data
+// register pairs and the keyboard buffer.
+#include "pc/pc.h"
+#include "vga/vga.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+constexpr uint64_t frame_ns = 1000000000ull / 70;
+constexpr uint64_t retrace_ns = 1400000;
+
+TEST(Dac, KeepsOnlyTheLowSixBitsOfEachIntensity)
+{
+    vga_set_dac(7, 64, 65, 127);
+    uint8_t r, g, b;
+    vga_get_dac(7, &r, &g, &b);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(g, 1);
+    EXPECT_EQ(b, 63);
+}
+
+TEST(Dac, IndexMovesOnAfterEachTripleInBothDirections)
+{
+    pc_outb(0x3C8, 254);
+    for (uint8_t v : {1, 2, 3, 4, 5, 6, 7, 8, 9}) pc_outb(0x3C9, v);   // entries 254, 255, then 0
+    EXPECT_EQ(pc_inb(0x3C8), 1);
+    pc_outb(0x3C7, 255);
+    uint8_t got[6];
+    for (auto& v : got) v = pc_inb(0x3C9);
+    const uint8_t want[6] = {4, 5, 6, 7, 8, 9};
+    EXPECT_EQ(std::memcmp(got, want, 6), 0);
+}
+
+TEST(Dac, APartialTripleChangesNothingUntilComplete)
+{
+    vga_set_dac(9, 10, 20, 30);
+    pc_outb(0x3C8, 9);
+    pc_outb(0x3C9, 1);
+    pc_outb(0x3C9, 2);
+    uint8_t r, g, b;
+    vga_get_dac(9, &r, &g, &b);
+    EXPECT_EQ(r, 10);
+    EXPECT_EQ(g, 20);
+    EXPECT_EQ(b, 30);
+}
+
+TEST(Dac, AccessLeavesInterruptsEnabled)
+{
+    uint8_t r, g, b;
+    vga_set_dac(1, 1, 1, 1);
+    vga_get_dac(1, &r, &g, &b);
+    EXPECT_TRUE(pc_interrupts_enabled());
+}
+
+// Each case: where the clock stands when the wait begins, and the retrace
+// start it must return at.
+struct RetraceCase {
+    const char* why;
+    uint64_t start, returns_at;
+};
+
+TEST(Retrace, WaitReturnsAtTheStartOfARetrace)
+{
+    const RetraceCase cases[] = {
+        {"between retraces", 5 * frame_ns + 3000000, 6 * frame_ns},
+        {"during a retrace: the next one, not this one", 7 * frame_ns + 500000, 8 * frame_ns},
+        {"at the very start of one", 9 * frame_ns, 10 * frame_ns},
+        {"on its last nanosecond", 11 * frame_ns + retrace_ns - 1, 12 * frame_ns},
+        {"just after one ends", 13 * frame_ns + retrace_ns, 14 * frame_ns},
+    };
+    for (const auto& c : cases) {
+        pc_clock_use_test(c.start);
+        vga_wait_retrace();
+        EXPECT_EQ(pc_clock_ns(), c.returns_at) << c.why;
+    }
+}
+
+TEST(Retrace, StatusBitFollowsTheSeventyHertzFrame)
+{
+    pc_clock_use_test(20 * frame_ns + retrace_ns / 2);
+    EXPECT_EQ(pc_inb(0x3DA) & 0x08, 0x08);
+    pc_clock_use_test(30 * frame_ns + retrace_ns + 1000000);   // a fresh read, far from the last
+    EXPECT_EQ(pc_inb(0x3DA) & 0x08, 0);
+}
+
+TEST(ModeSet, Mode13ClearsDisplayMemoryAndSetsScreen)
+{
+    std::memset(pc_vram(), 0xAB, 65536);
+    screen = reinterpret_cast<uint8_t*>(&screen);   // some other value
+    vga_set_mode13();
+    EXPECT_EQ(screen, pc_vram());
+    EXPECT_EQ(pc_bios_mode(), 0x13);
+    for (int i = 0; i < 65536; ++i) ASSERT_EQ(pc_vram()[i], 0) << "offset " << i;
+    vga_set_text_mode();
+    EXPECT_EQ(pc_bios_mode(), 0x03);
+}
+
+TEST(ModeSet, BitSevenKeepsDisplayMemory)
+{
+    pc_vram()[100] = 5;
+    pc_bios_set_mode(0x93);
+    EXPECT_EQ(pc_vram()[100], 5);
+    pc_bios_set_mode(0x03);
+}
+
+TEST(Registers, IndexDataPairsKeepWhatIsWritten)
+{
+    pc_outw(0x3C4, 0x0F02);   // index in the low byte
+    pc_outw(0x3D4, 0xE317);
+    pc_outb(0x3D4, 0x09);
+    pc_outb(0x3D5, 0x47);
+    pc_outb(0x3C4, 0x02);
+    EXPECT_EQ(pc_inb(0x3C5), 0x0F);
+    pc_outb(0x3D4, 0x17);
+    EXPECT_EQ(pc_inb(0x3D5), 0xE3);
+    pc_outb(0x3D4, 0x09);
+    EXPECT_EQ(pc_inb(0x3D5), 0x47);
+    EXPECT_EQ(pc_inb(0x3D4), 0x09);
+}
+
+TEST(Memory, SegmentsAreZeroedAndWhole)
+{
+    uint8_t* block = pc_segment_alloc();
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 65536; ++i) ASSERT_EQ(block[i], 0);
+    block[65535] = 1;   // the last 16-bit offset is inside
+    pc_segment_free(block);
+}
+}

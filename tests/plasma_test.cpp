@@ -1,0 +1,95 @@
+// plasma_test.cpp - the plasma globe's wave table, its first frame, the phase
+// drift and the blue palette.
+#include "pc/pc.h"
+#include "plasmaglobe/plasma.h"
+#include "vga/vga.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+TEST(WaveTable, TellingEntries)
+{
+    build_wave();
+    struct { int index, value; const char* why; } cases[] = {
+        {0, 0, "cos 0 x 256 truncates to 256, whose low byte is 0"},
+        {1, 255, ""}, {7, 255, ""}, {8, 254, ""}, {64, 179, ""}, {126, 1, ""},
+        {127, 255, "cos just past 90 degrees truncates to -1"},
+        {128, 252, ""}, {192, 71, "-185 wraps to 71"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wave_table[c.index], c.value) << "entry " << c.index << " " << c.why;
+    for (int i = 247; i <= 255; ++i) EXPECT_EQ(wave_table[i], 1) << "entry " << i;
+}
+
+class Plasma : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        texture = pc_segment_alloc();
+        build_wave();
+        phase1 = phase2 = phase3 = phase4 = 0;
+        jitter_pos_a = jitter_pos_b = 0;
+    }
+    void TearDown() override { pc_segment_free(texture); }
+};
+
+TEST_F(Plasma, FirstFrame)
+{
+    render_plasma();
+    EXPECT_EQ(texture[0], 0);
+    EXPECT_EQ(texture[1], 255);
+    for (int y : {0, 17, 59})
+        for (int x : {0, 1, 100, 254}) {
+            int want = wave_table[x & 255] + wave_table[(4 * x) & 255] + wave_table[(3 * y) & 255] +
+                       wave_table[(2 * y) & 255] - wave_table[y] - wave_table[x];
+            EXPECT_EQ(texture[255 * y + x], uint8_t(want)) << "(" << x << ", " << y << ")";
+        }
+    EXPECT_EQ(texture[15300], 0) << "nothing written past the texels";
+}
+
+TEST_F(Plasma, RendersWithShiftedPhases)
+{
+    phase1 = 10, phase2 = 200, phase3 = 33, phase4 = 250;
+    render_plasma();
+    int x = 77, y = 42;
+    int want = wave_table[(10 + x) & 255] + wave_table[(200 + 4 * x) & 255] + wave_table[(33 + 3 * y) & 255] +
+               wave_table[(250 + 2 * y) & 255] - wave_table[y] - wave_table[x];
+    EXPECT_EQ(texture[255 * y + x], uint8_t(want));
+}
+
+TEST_F(Plasma, AdvanceUsesTheJitterOfTheNextPosition)
+{
+    jitter_a[0] = 1, jitter_a[1] = 0, jitter_b[0] = 2, jitter_b[1] = 1;
+    advance_plasma();
+    EXPECT_EQ(phase1, 3);
+    EXPECT_EQ(phase2, 254);
+    EXPECT_EQ(phase3, 254);
+    EXPECT_EQ(phase4, 255);
+    EXPECT_EQ(jitter_pos_a, 1);
+    EXPECT_EQ(jitter_pos_b, 1);
+}
+
+TEST(Jitter, TablesHoldSmallSteps)
+{
+    init_jitter();
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_LE(jitter_a[i], 1);
+        EXPECT_LE(jitter_b[i], 2);
+    }
+}
+
+TEST(BluePalette, SymmetricRampWithBrightMiddle)
+{
+    for (int i = 0; i < 256; ++i) vga_set_dac(uint8_t(i), 33, 33, 33);
+    set_blue_palette();
+    for (int j = 0; j < 256; ++j) {
+        uint8_t r, g, b;
+        vga_get_dac(uint8_t(j), &r, &g, &b);
+        int want = j <= 126 ? (j + 1) / 2 : j <= 130 ? 63 : (256 - j) / 2;
+        EXPECT_EQ(r, 0) << "entry " << j;
+        EXPECT_EQ(g, 0) << "entry " << j;
+        EXPECT_EQ(b, want) << "entry " << j;
+    }
+}
+}

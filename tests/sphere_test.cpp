@@ -1,0 +1,151 @@
+// sphere_test.cpp - the sphere's tables for the plasma's 255 x 60 texture and
+// a full 320 x 200 picture, and what one frame draws.
+#include "pc/pc.h"
+#include "sphere/sphere.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+const SphereMap plasma = sphere_build(255, 60);
+
+int largest_offset(const SphereMap& map, int row)
+{
+    const auto& o = map.offset[row];
+    return o.empty() ? -1 : *std::max_element(o.begin(), o.end());
+}
+
+TEST(SphereBuild, PlasmaSizes)
+{
+    EXPECT_EQ(plasma.rows, 81);
+    EXPECT_EQ(plasma.radius, 40);
+    ASSERT_EQ(plasma.half_width.size(), 81u);
+    ASSERT_EQ(plasma.row_start.size(), 81u);
+}
+
+TEST(SphereBuild, PlasmaHalfWidths)
+{
+    const int16_t top[] = {0, 8, 12, 15, 17, 19, 21, 22, 24};
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(plasma.half_width[i], top[i]) << "row " << i;
+    EXPECT_EQ(plasma.half_width[39], 39);
+    EXPECT_EQ(plasma.half_width[40], 40);
+    EXPECT_EQ(plasma.half_width[41], 39);
+    EXPECT_EQ(plasma.half_width[79], 8);
+    EXPECT_EQ(plasma.half_width[80], 0);
+    for (int i = 0; i <= 80; ++i) EXPECT_EQ(plasma.half_width[i], plasma.half_width[80 - i]) << "row " << i;
+    for (int i = 0; i < 40; ++i) EXPECT_LE(plasma.half_width[i], plasma.half_width[i + 1]) << "row " << i;
+}
+
+TEST(SphereBuild, PlasmaOffsets)
+{
+    const std::vector<int16_t> row1 = {0, 5, 10, 15, 21, 27, 34, 43};
+    EXPECT_EQ(plasma.offset[1], row1);
+    const int largest[] = {43, 47, 48, 49, 50};
+    for (int i = 1; i <= 5; ++i) EXPECT_EQ(largest_offset(plasma, i), largest[i - 1]) << "row " << i;
+    for (int i = 21; i <= 59; ++i) EXPECT_EQ(largest_offset(plasma, i), 54) << "row " << i;
+    EXPECT_EQ(plasma.offset[40][39], 54);
+    int overall = 0;
+    for (int i = 0; i < 81; ++i) {
+        overall = std::max(overall, largest_offset(plasma, i));
+        EXPECT_EQ(plasma.offset[i].size(), size_t(plasma.half_width[i]));
+        if (!plasma.offset[i].empty()) {
+            EXPECT_EQ(plasma.offset[i][0], 0);
+        }
+    }
+    EXPECT_EQ(overall, 54);
+}
+
+TEST(SphereBuild, PlasmaRowStartsFollowTheSinglePrecisionStep)
+{
+    const uint16_t first[] = {0, 0, 255, 510, 510};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(plasma.row_start[i], first[i]) << "row " << i;
+    const uint16_t last[] = {14535, 14535, 14790, 15045};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(plasma.row_start[77 + i], last[i]) << "row " << 77 + i;
+    EXPECT_EQ(plasma.row_start[27], 19 * 255) << "60/81 in single precision is just below 60/81";
+    EXPECT_EQ(plasma.row_start[54], 39 * 255);
+}
+
+TEST(SphereBuild, FullScreenPictureNeedsUnsignedRowStarts)
+{
+    SphereMap map = sphere_build(320, 200);
+    EXPECT_EQ(map.rows, 101);
+    EXPECT_EQ(map.radius, 50);
+    EXPECT_LT(map.row_start[52], 32768);
+    EXPECT_EQ(map.row_start[53], 33280);
+    EXPECT_EQ(map.row_start[100], 63360);
+}
+
+TEST(SphereBuild, TinyTextures)
+{
+    for (int16_t w : {0, 1, 2, 3}) EXPECT_EQ(sphere_build(w, 10).rows, 0) << "W = " << w;
+    for (int16_t w : {4, 5, 6}) {
+        SphereMap map = sphere_build(w, 10);
+        EXPECT_EQ(map.rows, 1) << "W = " << w;
+        EXPECT_EQ(map.half_width[0], 0) << "W = " << w;
+    }
+}
+
+class SphereDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        texture = pc_segment_alloc();
+        for (int i = 0; i < 255 * 60; ++i) texture[i] = uint8_t(1 + i % 251);
+        std::memset(pc_vram(), 0, 65536);
+    }
+    void TearDown() override { pc_segment_free(texture); }
+    uint8_t* texture = nullptr;
+    const uint8_t* frame = pc_vram();
+};
+
+TEST_F(SphereDraw, CoversExactlyTheSphereRows)
+{
+    sphere_draw(plasma, texture, 120);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            int hw = y < 81 ? plasma.half_width[y] : 0;
+            bool inside = hw > 0 && x >= 160 - (hw - 1) && x <= 160 + (hw - 1);
+            EXPECT_EQ(frame[y * 320 + x] != 0, inside) << "(" << x << ", " << y << ")";
+            if (frame[y * 320 + x] != 0 && !inside) return;
+        }
+    EXPECT_NE(frame[40 * 320 + 121], 0);
+    EXPECT_NE(frame[40 * 320 + 199], 0);
+}
+
+TEST_F(SphereDraw, SamplesBothSidesAroundThePhase)
+{
+    for (int16_t phase : {0, 1, 121, 254}) {
+        sphere_draw(plasma, texture, phase);
+        for (int i = 1; i < 80; ++i) {
+            uint16_t base = uint16_t(plasma.row_start[i] + phase);
+            EXPECT_EQ(frame[320 * i + 160], texture[base]) << "centre of row " << i;
+            for (int k = 0; k < plasma.half_width[i]; ++k) {
+                uint16_t v = uint16_t(plasma.offset[i][k]);
+                ASSERT_EQ(frame[320 * i + 160 + k], texture[uint16_t(base + v)]) << "row " << i << " k " << k;
+                ASSERT_EQ(frame[320 * i + 160 - k], texture[uint16_t(base - v)]) << "row " << i << " k " << k;
+            }
+        }
+    }
+}
+
+TEST_F(SphereDraw, ReadsBeforeTheTextureStayInItsBlock)
+{
+    texture[65535] = 77;   // base - v wraps to the block's end in row 1 at phase 0
+    sphere_draw(plasma, texture, 0);
+    EXPECT_EQ(frame[320 + 160 - 1], texture[uint16_t(0 - 5)]);
+    EXPECT_EQ(frame[320 + 160 - 1], 0) << "beyond the texels the block is zero";
+}
+
+TEST_F(SphereDraw, WideTexturesStopAtTheScreenFrame)
+{
+    SphereMap wide = sphere_build(1143, 10);   // 363 rows, radius 181
+    ASSERT_EQ(wide.radius, 181);
+    std::memset(texture, 9, 65536);
+    std::memset(pc_vram() + 64000, 0xEE, 1536);
+    sphere_draw(wide, texture, 5);
+    for (int i = 64000; i < 65536; ++i) ASSERT_EQ(pc_vram()[i], 0xEE) << "offset " << i;
+    EXPECT_EQ(frame[199 * 320 + 160], 9);
+}
+}
