@@ -1,0 +1,128 @@
+// plasmaglobe_e2e_test.cpp - the real plasmaglobe binary, run headless: its
+// two lines, its exit status, its screenshot and its settings.
+#include "tests/png_read.h"
+#include "tests/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+namespace {
+const std::string program = GLOBE_BIN_DIR "/plasmaglobe";
+const std::regex two_lines("Alloc:15300  -?[0-9]+\nTexture map: Zendrel/Corvanex\n");
+
+RunResult run_headless(std::vector<std::string> env, const std::string& input = "")
+{
+    env.push_back("GLOBE_VIDEO=none");
+    env.push_back("GLOBE_FPS=0");
+    RunOptions options;
+    options.env = env;
+    options.input = input;
+    return run({program}, options);
+}
+
+IndexedPng shot_after(int frames, int time, const std::string& name)
+{
+    std::string path = temp_dir("plasma") + "/" + name;
+    RunResult r = run_headless({"GLOBE_FRAMES=" + std::to_string(frames), "GLOBE_TIME=" + std::to_string(time),
+                                "GLOBE_SCREENSHOT=" + path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read_indexed_png(path);
+}
+
+TEST(Plasmaglobe, PrintsItsTwoLinesAndEndsWithStatusZero)
+{
+    RunResult r = run_headless({"GLOBE_FRAMES=3", "GLOBE_TIME=1000"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.out, two_lines)) << r.out;
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(Plasmaglobe, ScreenshotShowsTheBlueGlobe)
+{
+    IndexedPng shot = shot_after(10, 1000, "globe.png");
+    ASSERT_TRUE(shot.ok);
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 200);
+    EXPECT_EQ(shot.phys_x, 6u);
+    EXPECT_EQ(shot.phys_y, 5u);
+    ASSERT_EQ(shot.palette.size(), 768u);
+    EXPECT_EQ(shot.palette[127 * 3 + 2], 255) << "blue 63 widens to 255";
+    EXPECT_EQ(shot.palette[1 * 3 + 2], 4) << "blue 1 widens to 4";
+    EXPECT_EQ(shot.palette[200 * 3 + 0], 0);
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            bool in_sphere_box = y >= 1 && y <= 79 && x >= 121 && x <= 199;
+            if (shot.pixels[y * 320 + x] != 0) {
+                ++drawn;
+                ASSERT_TRUE(in_sphere_box) << "(" << x << ", " << y << ")";
+            }
+        }
+    EXPECT_GT(drawn, 4000) << "the globe is drawn";
+}
+
+TEST(Plasmaglobe, FixedTimeMakesTheAnimationReproducible)
+{
+    IndexedPng a = shot_after(40, 1234, "a.png"), b = shot_after(40, 1234, "b.png"),
+               c = shot_after(40, 98765, "c.png"), d = shot_after(41, 1234, "d.png");
+    ASSERT_TRUE(a.ok && b.ok && c.ok && d.ok);
+    EXPECT_EQ(a.pixels, b.pixels) << "same time, same picture";
+    EXPECT_NE(a.pixels, c.pixels) << "another time, other jitter";
+    EXPECT_NE(a.pixels, d.pixels) << "one frame more, a turned globe";
+}
+
+TEST(Plasmaglobe, NoFrameIsDrawnWhenAKeyIsAlreadyWaiting)
+{
+    std::string dir = temp_dir("waiting");
+    for (auto [how, env, input] : {std::tuple{"GLOBE_FRAMES=0", std::string("GLOBE_FRAMES=0"), std::string()},
+                                   std::tuple{"a key on standard input", std::string("GLOBE_TIME=5"), std::string("\n")}}) {
+        RunResult r = run_headless({env, "GLOBE_SCREENSHOT=" + dir + "/shot.png"}, input);
+        EXPECT_EQ(r.status, 0) << how;
+        EXPECT_TRUE(std::regex_match(r.out, two_lines)) << how << ": " << r.out;
+        IndexedPng shot = read_indexed_png(dir + "/shot.png");
+        ASSERT_TRUE(shot.ok) << how;
+        EXPECT_EQ(std::count(shot.pixels.begin(), shot.pixels.end(), 0), 64000) << how;
+    }
+}
+
+TEST(Plasmaglobe, InvalidSettingsStopItBeforeAnythingHappens)
+{
+    const char* cases[] = {
+        "GLOBE_VIDEO=vga", "GLOBE_FPS=-1", "GLOBE_FPS=1001", "GLOBE_FPS=fast", "GLOBE_FRAMES=-3",
+        "GLOBE_FRAMES=10x", "GLOBE_TIME=noon", "GLOBE_SCREENSHOT=shot.gif", "GLOBE_SCALE=0", "GLOBE_SCALE=11",
+    };
+    for (const char* setting : cases) {
+        RunOptions options;
+        options.env = {setting, "GLOBE_FRAMES=1"};
+        if (std::string(setting).starts_with("GLOBE_FRAMES")) options.env = {setting};
+        RunResult r = run({program}, options);
+        std::string name = std::string(setting).substr(0, std::string(setting).find('='));
+        EXPECT_EQ(r.status, 2) << setting;
+        EXPECT_EQ(r.out, "") << setting;
+        EXPECT_NE(r.err.find(name), std::string::npos) << setting << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << setting << ": " << r.err;
+    }
+}
+
+TEST(Plasmaglobe, AScreenshotThatCannotBeWrittenIsReportedAndTheRunEndsNormally)
+{
+    RunResult r = run_headless({"GLOBE_FRAMES=2", "GLOBE_SCREENSHOT=/nonexistent/dir/shot.png"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.out, two_lines)) << r.out;
+    EXPECT_NE(r.err.find("/nonexistent/dir/shot.png"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists("/nonexistent/dir/shot.png.part"));
+}
+
+TEST(Plasmaglobe, WithoutADisplayItSaysHowToEndTheRun)
+{
+    RunOptions options;
+    options.env = {"GLOBE_FRAMES=1", "GLOBE_FPS=0"};   // no GLOBE_VIDEO, no DISPLAY
+    RunResult r = run({program}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.out, two_lines)) << r.out;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find("GLOBE_FRAMES"), std::string::npos) << r.err;
+}
+}
