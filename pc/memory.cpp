@@ -6,10 +6,20 @@
 
 namespace {
 alignas(64) uint8_t vram[65536];
+int failures_to_come;   // pc_segment_fail_next's count
 }
 
 uint8_t* pc_vram() { return vram; }
 
-uint8_t* pc_segment_alloc() { return static_cast<uint8_t*>(std::calloc(65536, 1)); }
+uint8_t* pc_segment_alloc()
+{
+    if (failures_to_come > 0) {
+        --failures_to_come;
+        return nullptr;
+    }
+    return static_cast<uint8_t*>(std::calloc(65536, 1));
+}
+
+void pc_segment_fail_next(int count) { failures_to_come = count; }
 
 void pc_segment_free(uint8_t* block) { std::free(block); }

@@ -21,6 +21,9 @@ uint8_t* pc_vram();
 // Owned by the caller; release with pc_segment_free.
 uint8_t* pc_segment_alloc();
 void pc_segment_free(uint8_t* block);
+// For tests: the next `count` calls of pc_segment_alloc return null, as
+// they would with memory out.
+void pc_segment_fail_next(int count);
 
 // Port I/O. A word write sends the low byte to `port` and the high byte to
 // `port + 1`, as an OUT DX, AX does on the VGA's index/data pairs.
