@@ -35,18 +35,24 @@ void init_jitter()
     }
 }
 
+// The column terms are the same in every row, so they are summed once per
+// frame and each row adds its own term to them; in byte arithmetic that is
+// the same sum as the six look-ups per texel.
 void render_plasma()
 {
+    uint8_t columns[255];
+    uint8_t col1 = phase1, col2 = phase2;
+    for (int x = 0; x < 255; ++x) {
+        columns[x] = static_cast<uint8_t>(wave_table[col1] + wave_table[col2] - wave_table[x]);
+        col1 += 1;
+        col2 += 4;
+    }
     uint8_t* t = texture;
     uint8_t row3 = phase3, row4 = phase4;
     for (int y = 0; y < 60; ++y) {
-        uint8_t col1 = phase1, col2 = phase2;
         uint8_t row = static_cast<uint8_t>(wave_table[row3] + wave_table[row4] - wave_table[y]);
-        for (int x = 0; x < 255; ++x) {
-            *t++ = static_cast<uint8_t>(wave_table[col1] + wave_table[col2] + row - wave_table[x]);
-            col1 += 1;
-            col2 += 4;
-        }
+        for (int x = 0; x < 255; ++x) t[x] = static_cast<uint8_t>(columns[x] + row);
+        t += 255;
         row3 += 3;
         row4 += 2;
     }

@@ -48,14 +48,17 @@ TEST_F(Plasma, FirstFrame)
     EXPECT_EQ(texture[15300], 0) << "nothing written past the texels";
 }
 
-TEST_F(Plasma, RendersWithShiftedPhases)
+TEST_F(Plasma, EveryTexelIsTheSixTermSum)
 {
     phase1 = 10, phase2 = 200, phase3 = 33, phase4 = 250;
     render_plasma();
-    int x = 77, y = 42;
-    int want = wave_table[(10 + x) & 255] + wave_table[(200 + 4 * x) & 255] + wave_table[(33 + 3 * y) & 255] +
-               wave_table[(250 + 2 * y) & 255] - wave_table[y] - wave_table[x];
-    EXPECT_EQ(texture[255 * y + x], uint8_t(want));
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 255; ++x) {
+            int want = wave_table[(10 + x) & 255] + wave_table[(200 + 4 * x) & 255] +
+                       wave_table[(33 + 3 * y) & 255] + wave_table[(250 + 2 * y) & 255] - wave_table[y] -
+                       wave_table[x];
+            ASSERT_EQ(texture[255 * y + x], uint8_t(want)) << "(" << x << ", " << y << ")";
+        }
 }
 
 TEST_F(Plasma, AdvanceUsesTheJitterOfTheNextPosition)
