@@ -1,0 +1,50 @@
+// main.cpp - rawglobe NAME: shows the image NAME.raw in the colours of
+// NAME.pal on the turning globe until Escape is pressed. A failed load ends
+// it quietly after the loader's line; so does an image the globe cannot
+// show, with one line saying why, before the display changes mode.
+#include "pc/pc.h"
+#include "rawglobe/palette.h"
+#include "rawglobe/raw.h"
+#include "sphere/sphere.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+// Widest image the globe shows: one more texel and its radius passes 181,
+// where the 16-bit row widths overflow.
+constexpr int max_width = 1143;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) return 0;
+    const std::string name = argv[1];
+    const std::string raw_name = name + ".raw", pal_name = name + ".pal";
+
+    int16_t w = 0, h = 0;
+    uint8_t* pixels = load_raw(raw_name.c_str(), &w, &h);
+    Rgb* palette = load_pal(pal_name.c_str());
+    if (!pixels || !palette) return 0;
+    if (w <= 0 || h <= 0 || w > max_width) {
+        std::printf("%s is %d x %d: the globe shows images 1 to %d wide and at least 1 high\n", raw_name.c_str(), w, h,
+                    max_width);
+        return 0;
+    }
+
+    SphereMap map = sphere_build(w, h);
+    pc_bios_set_mode(0x13);
+    pal_set(palette);
+
+    int16_t phase = 0;
+    uint8_t last_key = 0;
+    do {
+        if (pc_kbhit()) last_key = static_cast<uint8_t>(pc_getch());
+        phase = static_cast<int16_t>((phase + 1) % w);
+        sphere_draw(map, pixels, phase);
+    } while (last_key != 27);
+
+    pc_bios_set_mode(0x03);
+    std::printf("Texture map: Zendrel\\Corvanex\n");
+    return 0;
+}
