@@ -1,0 +1,106 @@
+// rawconv.cpp - turns a picture into a NAME.raw / NAME.pal pair for
+// rawglobe (resized, reduced to 256 colours of the DAC's 6 bits), and a
+// pair back into an indexed PNG. Problems get one line on standard error
+// and a non-zero exit: 2 for a wrong command line, 1 for the rest.
+#include "tools/rawconv_pair.h"
+#include "tools/rawconv_picture.h"
+#include "tools/rawconv_png.h"
+#include "tools/rawconv_quantize.h"
+#include "tools/rawconv_size.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+const char* help = R"(Usage: rawconv [--size WxH] [--no-dither] IMAGE NAME
+       rawconv --to-png NAME OUT.png
+       rawconv --help
+
+Turns the picture IMAGE (PNG, JPEG, BMP, GIF or TGA) into NAME.raw and
+NAME.pal, which `rawglobe NAME` shows on the turning globe. The picture is
+resized to 320 texels wide keeping its shape (smaller if that would pass
+65532 texels), and reduced to 256 colours of the VGA's 6-bit intensities,
+dithered. Transparent parts turn black.
+
+  --size WxH    resize to W x H instead: W from 7 to 1143, H at least 1,
+                W x H at most 65532
+  --no-dither   map each pixel to its nearest colour, without dithering
+  --to-png NAME OUT.png
+                write the pair NAME.raw / NAME.pal as an indexed PNG, to look
+                at it or to check that rawglobe can show it
+  --help        show this text
+
+Files are written whole or not at all: a failed run leaves no half-written
+pair or picture behind.
+)";
+
+int fail(const std::string& message, int status = 1)
+{
+    std::fprintf(stderr, "rawconv: %s\n", message.c_str());
+    return status;
+}
+
+int usage_error(const std::string& message) { return fail(message + " (rawconv --help shows the usage)", 2); }
+
+int to_png(const std::string& name, const std::string& out)
+{
+    IndexedImage image;
+    std::string error;
+    if (!read_pair(name, &image, &error) || !write_png(out, image, &error)) return fail(error);
+    return 0;
+}
+
+int convert(const std::string& picture_path, const std::string& name, const Size* size, bool dither)
+{
+    Picture picture;
+    IndexedImage image;
+    std::string error;
+    if (!load_picture(picture_path, &picture, &error)) return fail(error);
+    Size target = size ? *size : default_size(picture.width, picture.height);
+    Picture resized = resize_picture(picture, target.width, target.height);
+    if (!quantize(resized, dither, &image, &error) || !write_pair(name, image, &error)) return fail(error);
+    return 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc), positional;
+    bool dither = true, png = false, options_done = false;
+    Size size;
+    bool sized = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (options_done || a.empty() || a[0] != '-' || a == "-") {
+            positional.push_back(a);
+        } else if (a == "--") {
+            options_done = true;
+        } else if (a == "--help" || a == "-h") {
+            std::fputs(help, stdout);
+            return 0;
+        } else if (a == "--no-dither") {
+            dither = false;
+        } else if (a == "--to-png") {
+            png = true;
+        } else if (a == "--size" || a.starts_with("--size=")) {
+            std::string value;
+            if (a == "--size") {
+                if (i + 1 == args.size()) return usage_error("--size needs a value, such as --size 320x160");
+                value = args[++i];
+            } else {
+                value = a.substr(7);
+            }
+            std::string error;
+            if (!parse_size(value, &size, &error)) return usage_error(error);
+            sized = true;
+        } else {
+            return usage_error("unknown option " + a);
+        }
+    }
+    if (positional.size() != 2)
+        return usage_error(png ? "--to-png takes a NAME and an OUT.png" : "give a picture and a NAME");
+    if (png && (sized || !dither)) return usage_error("--to-png takes no --size or --no-dither");
+    if (png) return to_png(positional[0], positional[1]);
+    return convert(positional[0], positional[1], sized ? &size : nullptr, dither);
+}

@@ -1,0 +1,120 @@
+// rawconv_pair.cpp - see rawconv_pair.h. The .raw header is the width and
+// the height as 16-bit little-endian numbers; the .pal file is 256 entries
+// of red, green, blue.
+#include "tools/rawconv_pair.h"
+
+#include "tools/rawconv_file.h"
+#include "tools/rawconv_size.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+std::string raw_bytes(const IndexedImage& image)
+{
+    std::string bytes = {char(image.width & 0xFF), char(image.width >> 8), char(image.height & 0xFF),
+                         char(image.height >> 8)};
+    bytes.append(image.pixels.begin(), image.pixels.end());
+    return bytes;
+}
+
+// Writes `bytes` to a temporary file beside `target`, ready to be renamed.
+bool write_temp(const std::string& target, const std::string& bytes, TempFile* temp, std::string* error)
+{
+    if (!temp_create(target, temp, error)) return false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), temp->stream) != bytes.size()) {
+        *error = "cannot write " + target + ": " + std::strerror(errno);
+        temp_discard(temp);
+        return false;
+    }
+    if (!temp_finish(temp, error)) {
+        temp_discard(temp);
+        return false;
+    }
+    return true;
+}
+
+// Reads up to `limit` bytes of a regular file and tells its whole size.
+bool read_start(const std::string& path, size_t limit, std::string* bytes, size_t* size, std::string* error)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    struct stat st;
+    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = "cannot open " + path + ": " + (f ? "not a regular file" : std::strerror(errno));
+        if (f) std::fclose(f);
+        return false;
+    }
+    *size = size_t(st.st_size);
+    bytes->resize(std::min(limit, *size));
+    size_t got = std::fread(bytes->data(), 1, bytes->size(), f);
+    std::fclose(f);
+    if (got != bytes->size()) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    return true;
+}
+}
+
+bool write_pair(const std::string& name, const IndexedImage& image, std::string* error)
+{
+    const std::string raw = name + ".raw", pal = name + ".pal";
+    TempFile raw_temp, pal_temp;
+    std::string pal_bytes(image.palette.begin(), image.palette.end());
+    if (!write_temp(raw, raw_bytes(image), &raw_temp, error)) return false;
+    if (!write_temp(pal, pal_bytes, &pal_temp, error)) {
+        temp_discard(&raw_temp);
+        return false;
+    }
+    if (!temp_commit(&raw_temp, raw, error)) {
+        temp_discard(&raw_temp);
+        temp_discard(&pal_temp);
+        return false;
+    }
+    if (!temp_commit(&pal_temp, pal, error)) {
+        temp_discard(&pal_temp);
+        unlink(raw.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool read_pair(const std::string& name, IndexedImage* out, std::string* error)
+{
+    const std::string raw = name + ".raw", pal = name + ".pal";
+    std::string raw_data, pal_data;
+    size_t raw_size = 0, pal_size = 0;
+    if (!read_start(raw, 4 + max_texels, &raw_data, &raw_size, error) ||
+        !read_start(pal, 768, &pal_data, &pal_size, error))
+        return false;
+    if (raw_size < 4) {
+        *error = raw + " is shorter than its 4-byte header";
+        return false;
+    }
+    auto field = [&](int at) { return int16_t(uint8_t(raw_data[at]) | uint8_t(raw_data[at + 1]) << 8); };
+    int w = field(0), h = field(2);
+    if (long(raw_size) != 4 + long(w) * h) {
+        *error = raw + " is " + std::to_string(raw_size) + " bytes long, not the 4 + " + std::to_string(w) +
+                 " x " + std::to_string(h) + " its header calls for";
+        return false;
+    }
+    if (w < 1 || w > max_width || h < 1 || long(w) * h > max_texels) {
+        *error = raw + " is " + std::to_string(w) + " x " + std::to_string(h) + ": rawglobe shows images 1 to " +
+                 std::to_string(max_width) + " wide, at least 1 high, of at most " + std::to_string(max_texels) +
+                 " bytes";
+        return false;
+    }
+    if (pal_size < 768) {
+        *error = pal + " has " + std::to_string(pal_size) + " bytes, less than the 768 of 256 colours";
+        return false;
+    }
+    out->width = w;
+    out->height = h;
+    out->pixels.assign(raw_data.begin() + 4, raw_data.end());
+    for (int i = 0; i < 768; ++i) out->palette[i] = uint8_t(pal_data[i]) & 0x3F;
+    return true;
+}

@@ -1,0 +1,42 @@
+// rawconv_quantize.cpp - colour reduction through the palette quantizer,
+// told to ignore the two low bits of each 8-bit channel so that the colours
+// it picks are the ones a 6-bit DAC can show.
+#include "tools/rawconv_quantize.h"
+
+#include <libimagequant.h>
+
+bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::string* error)
+{
+    liq_attr* attr = liq_attr_create();
+    if (!attr) {
+        *error = "out of memory while choosing the colours";
+        return false;
+    }
+    liq_set_max_colors(attr, 256);
+    liq_set_min_posterization(attr, 2);
+    liq_image* image = liq_image_create_rgba(attr, picture.rgba.data(), picture.width, picture.height, 0);
+    liq_result* result = nullptr;
+    bool ok = image && liq_image_quantize(image, attr, &result) == LIQ_OK;
+    if (ok) {
+        liq_set_dithering_level(result, dither ? 1.0f : 0.0f);
+        out->width = picture.width;
+        out->height = picture.height;
+        out->pixels.assign(size_t(picture.width) * size_t(picture.height), 0);
+        ok = liq_write_remapped_image(result, image, out->pixels.data(), out->pixels.size()) == LIQ_OK;
+    }
+    if (ok) {
+        const liq_palette* palette = liq_get_palette(result);
+        out->palette.fill(0);
+        for (unsigned i = 0; i < palette->count && i < 256; ++i) {
+            out->palette[i * 3 + 0] = palette->entries[i].r >> 2;
+            out->palette[i * 3 + 1] = palette->entries[i].g >> 2;
+            out->palette[i * 3 + 2] = palette->entries[i].b >> 2;
+        }
+    } else {
+        *error = "the colours could not be chosen";
+    }
+    if (result) liq_result_destroy(result);
+    if (image) liq_image_destroy(image);
+    liq_attr_destroy(attr);
+    return ok;
+}

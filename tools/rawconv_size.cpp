@@ -1,0 +1,46 @@
+// rawconv_size.cpp - see rawconv_size.h.
+#include "tools/rawconv_size.h"
+
+#include <algorithm>
+#include <cmath>
+
+Size default_size(int picture_width, int picture_height)
+{
+    double shape = double(picture_height) / picture_width;
+    int w = 320;
+    if (w * std::max(1.0, std::round(w * shape)) > max_texels)
+        w = int(std::floor(std::sqrt(max_texels / shape)));
+    w = std::clamp(w, min_width, 320);
+    long h = std::lround(w * shape);
+    h = std::clamp(h, 1L, long(max_texels / w));
+    return {w, int(h)};
+}
+
+namespace {
+// A whole number of 1 to 6 digits, all of `text`.
+bool whole(const std::string& text, int* out)
+{
+    if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    *out = std::stoi(text);
+    return true;
+}
+}
+
+bool parse_size(const std::string& text, Size* out, std::string* error)
+{
+    size_t x = text.find('x');
+    Size s;
+    if (x == std::string::npos || !whole(text.substr(0, x), &s.width) || !whole(text.substr(x + 1), &s.height)) {
+        *error = "--size " + text + " is not WIDTHxHEIGHT, such as 320x160";
+        return false;
+    }
+    if (s.width < min_width || s.width > max_width || s.height < 1 || long(s.width) * s.height > max_texels) {
+        *error = "--size " + text + " cannot go on the globe: the width must be " + std::to_string(min_width) + " to " +
+                 std::to_string(max_width) + ", the height at least 1, and width x height at most " +
+                 std::to_string(max_texels);
+        return false;
+    }
+    *out = s;
+    return true;
+}
