@@ -1,9 +1,27 @@
 // rawconv_quantize.cpp - colour reduction through the palette quantizer,
 // told to ignore the two low bits of each 8-bit channel so that the colours
-// it picks are the ones a 6-bit DAC can show.
+// it picks are the ones a 6-bit DAC can show. Black is always among them,
+// as entry 0: the screen around the globe keeps colour 0, so it stays black.
 #include "tools/rawconv_quantize.h"
 
 #include <libimagequant.h>
+
+#include <utility>
+
+namespace {
+// Swaps the first black entry with entry 0, in the palette and the pixels.
+void move_black_to_entry_0(IndexedImage* image)
+{
+    int black = 0;
+    while (black < 256 && (image->palette[black * 3] | image->palette[black * 3 + 1] | image->palette[black * 3 + 2]))
+        ++black;
+    if (black == 0 || black == 256) return;
+    for (int c = 0; c < 3; ++c) std::swap(image->palette[c], image->palette[black * 3 + c]);
+    for (uint8_t& p : image->pixels)
+        if (p == 0) p = uint8_t(black);
+        else if (p == black) p = 0;
+}
+}
 
 bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::string* error)
 {
@@ -15,6 +33,7 @@ bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::strin
     liq_set_max_colors(attr, 256);
     liq_set_min_posterization(attr, 2);
     liq_image* image = liq_image_create_rgba(attr, picture.rgba.data(), picture.width, picture.height, 0);
+    if (image) liq_image_add_fixed_color(image, liq_color{0, 0, 0, 255});
     liq_result* result = nullptr;
     bool ok = image && liq_image_quantize(image, attr, &result) == LIQ_OK;
     if (ok) {
@@ -32,6 +51,7 @@ bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::strin
             out->palette[i * 3 + 1] = palette->entries[i].g >> 2;
             out->palette[i * 3 + 2] = palette->entries[i].b >> 2;
         }
+        move_black_to_entry_0(out);
     } else {
         *error = "the colours could not be chosen";
     }

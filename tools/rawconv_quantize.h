@@ -20,5 +20,6 @@ struct IndexedImage {
 };
 
 // Reduces the picture to at most 256 colours chosen among the DAC's 6-bit
-// ones, with error-diffusion dithering when `dither` is set.
+// ones, with error-diffusion dithering when `dither` is set. Entry 0 is
+// black, the colour of the screen around the globe.
 bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::string* error);

@@ -1,0 +1,267 @@
+// rawglobe_e2e_test.cpp - the real rawglobe binary, run headless on pairs
+// built here and on the Earth sample: its lines, its exit status, the keys
+// it reads, and its screenshot, compared with the frame the sphere mapper
+// draws for the same image and phase.
+#include "pc/pc.h"
+#include "sphere/sphere.h"
+#include "tests/png_read.h"
+#include "tests/run.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+const std::string program = GLOBE_BIN_DIR "/rawglobe";
+const std::string banner = "Texture map: Zendrel\\Corvanex\n";
+
+std::string header(int16_t w, int16_t h)
+{
+    return {char(w & 0xFF), char((w >> 8) & 0xFF), char(h & 0xFF), char((h >> 8) & 0xFF)};
+}
+
+// An image whose texels differ from their neighbours across and down.
+std::string texels(size_t n, int w)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = char((i % w) * 5 + (i / w) * 11 + 1);
+    return s;
+}
+
+// Every entry distinct, with intensities above 63 whose low 6 bits count.
+std::string palette()
+{
+    std::string s(768, '\0');
+    for (int i = 0; i < 768; ++i) s[i] = char((i * 7) % 128);
+    return s;
+}
+
+struct Viewer {
+    RunResult result;
+    std::string shot_path;
+};
+
+// Runs `rawglobe args...` in `dir`, headless, its screenshot going to
+// dir/shot.png; `keys`, if any, come from a file on standard input.
+Viewer run_viewer(const std::string& dir, std::vector<std::string> args, std::vector<std::string> env = {},
+                  const std::string* keys = nullptr)
+{
+    Viewer v;
+    v.shot_path = dir + "/shot.png";
+    std::filesystem::remove(v.shot_path);
+    RunOptions options;
+    options.dir = dir;
+    options.env = env;
+    options.env.insert(options.env.end(), {"GLOBE_VIDEO=none", "GLOBE_FPS=0", "GLOBE_SCREENSHOT=" + v.shot_path});
+    std::vector<std::string> argv = {program};
+    if (keys) {
+        write_file(dir + "/keys", *keys);
+        argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < keys", program};
+    }
+    argv.insert(argv.end(), args.begin(), args.end());
+    v.result = run(argv, options);
+    return v;
+}
+
+// The screen after one frame at `phase`, drawn by the mapper in this process.
+std::vector<uint8_t> expected_frame(const std::string& raw, int phase)
+{
+    int16_t w = int16_t(uint8_t(raw[0]) | uint8_t(raw[1]) << 8), h = int16_t(uint8_t(raw[2]) | uint8_t(raw[3]) << 8);
+    uint8_t* texture = pc_segment_alloc();
+    std::memcpy(texture, raw.data() + 4, raw.size() - 4);
+    std::memset(pc_vram(), 0, 65536);
+    sphere_draw(sphere_build(w, h), texture, int16_t(phase));
+    pc_segment_free(texture);
+    return std::vector<uint8_t>(pc_vram(), pc_vram() + 64000);
+}
+
+void expect_screen(const std::string& shot_path, const std::string& raw, const std::string& pal, int phase,
+                   const std::string& why)
+{
+    IndexedPng shot = read_indexed_png(shot_path);
+    ASSERT_TRUE(shot.ok) << why << ": no screenshot";
+    ASSERT_EQ(shot.pixels.size(), 64000u) << why;
+    EXPECT_TRUE(shot.pixels == expected_frame(raw, phase)) << why << ": not the image at phase " << phase;
+    ASSERT_EQ(shot.palette.size(), 768u) << why;
+    for (int i = 0; i < 768; ++i) {
+        int v = uint8_t(pal[i]) & 63;
+        ASSERT_EQ(shot.palette[i], (v << 2) | (v >> 4)) << why << ": palette byte " << i;
+    }
+}
+
+std::string size_line(const std::string& raw)
+{
+    int16_t w = int16_t(uint8_t(raw[0]) | uint8_t(raw[1]) << 8), h = int16_t(uint8_t(raw[2]) | uint8_t(raw[3]) << 8);
+    return std::to_string(w) + " , " + std::to_string(h) + " : " + std::to_string(raw.size()) + " \n";
+}
+
+TEST(Rawglobe, WithoutExactlyOneArgumentItEndsSilently)
+{
+    std::string dir = temp_dir("args");
+    write_file(dir + "/a.raw", header(320, 200) + texels(64000, 320));
+    write_file(dir + "/a.pal", palette());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "a"}}) {
+        Viewer v = run_viewer(dir, args, {"GLOBE_FRAMES=1"});
+        EXPECT_EQ(v.result.status, 0) << args.size() << " arguments";
+        EXPECT_EQ(v.result.out, "") << args.size() << " arguments";
+        EXPECT_EQ(v.result.err, "") << args.size() << " arguments";
+        EXPECT_FALSE(std::filesystem::exists(v.shot_path)) << "graphics mode was never entered";
+    }
+}
+
+TEST(Rawglobe, AFailedLoadPrintsOnlyTheLoadersLineAndLeavesTheDisplayAlone)
+{
+    std::string dir = temp_dir("failed");
+    std::string raw = header(320, 200) + texels(64000, 320);
+    write_file(dir + "/nopal.raw", raw);
+    write_file(dir + "/nopal.pal", palette().substr(0, 767));
+    write_file(dir + "/noraw.pal", palette());
+    struct Case {
+        const char* name;
+        std::string out;
+    } cases[] = {
+        {"noraw", "Cannot open noraw.raw\n"},
+        {"nopal", size_line(raw)},   // a short palette fails without a word
+        {"neither", "Cannot open neither.raw\n"},
+    };
+    for (const Case& c : cases) {
+        Viewer v = run_viewer(dir, {c.name}, {"GLOBE_FRAMES=1"});
+        EXPECT_EQ(v.result.status, 0) << c.name;
+        EXPECT_EQ(v.result.out, c.out) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(v.shot_path)) << c.name << ": graphics mode was never entered";
+    }
+}
+
+TEST(Rawglobe, AfterNFramesTheScreenShowsTheImageAtPhaseNPlusOne)
+{
+    struct Case {
+        int16_t w, h;
+        int frames;
+        const char* why;
+    } cases[] = {
+        {320, 200, 0, "the first frame is drawn with phase 1"},
+        {320, 200, 318, "phase 319, the last before the wrap"},
+        {320, 200, 319, "phase 320 mod 320 = 0"},
+        {255, 60, 80, "the plasma's size"},
+        {1143, 57, 5, "the widest image: a sphere taller than the screen, cut at row 200"},
+        {7, 3, 2, "the narrowest image with a pixel on the globe"},
+    };
+    std::string dir = temp_dir("frames");
+    std::string pal = palette();
+    write_file(dir + "/img.pal", pal);
+    for (const Case& c : cases) {
+        std::string raw = header(c.w, c.h) + texels(size_t(c.w) * c.h, c.w);
+        write_file(dir + "/img.raw", raw);
+        Viewer v = run_viewer(dir, {"img"}, {"GLOBE_FRAMES=" + std::to_string(c.frames)});
+        EXPECT_EQ(v.result.status, 0) << c.why;
+        EXPECT_EQ(v.result.out, size_line(raw) + banner) << c.why;
+        expect_screen(v.shot_path, raw, pal, (c.frames + 1) % c.w, c.why);
+    }
+}
+
+TEST(Rawglobe, KeysOtherThanEscapeAreReadOneAFrameAndIgnored)
+{
+    struct Case {
+        std::string keys;
+        int frames;
+        const char* why;
+    } cases[] = {
+        {"\x1b", 1, "Escape in the first frame: that frame is still drawn"},
+        {"ab\x1b", 3, "a and b take a frame each"},
+        {std::string("\0\x3b\x1b", 3), 3, "a key without a character comes as 0 and its scan code"},
+        {"\x1bxyz", 1, "nothing after Escape is read"},
+    };
+    std::string dir = temp_dir("keys");
+    std::string raw = header(320, 200) + texels(64000, 320), pal = palette();
+    write_file(dir + "/img.raw", raw);
+    write_file(dir + "/img.pal", pal);
+    for (const Case& c : cases) {
+        Viewer v = run_viewer(dir, {"img"}, {}, &c.keys);
+        EXPECT_EQ(v.result.status, 0) << c.why;
+        EXPECT_EQ(v.result.out, size_line(raw) + banner) << c.why;
+        expect_screen(v.shot_path, raw, pal, c.frames, c.why);
+    }
+}
+
+TEST(Rawglobe, HostileImagesEndItWithOneLineBeforeGraphicsMode)
+{
+    const std::string range = ": the globe shows images 1 to 1143 wide and at least 1 high\n";
+    struct Case {
+        const char* why;
+        std::string raw, out;
+    } cases[] = {
+        {"a header of 32767 x 32767 in a small file", header(32767, 32767) + "abcd",
+         "32767 , 32767 : 8 \nInvalid file h.raw\n"},
+        {"-1 x -5: five pixels, but no width", header(-1, -5) + "12345", "-1 , -5 : 9 \nh.raw is -1 x -5" + range},
+        {"-32768 x -2: 65 536 pixels, past the 16-bit index", header(-32768, -2) + std::string(65536, 'x'),
+         "-32768 , -2 : 65540 \nh.raw has 65536 bytes of pixels, more than the 65532 an image can hold\n"},
+        {"1144 wide: the sphere's radius would pass 181", header(1144, 1) + std::string(1144, 'x'),
+         "1144 , 1 : 1148 \nh.raw is 1144 x 1" + range},
+        {"30000 wide", header(30000, 2) + std::string(60000, 'x'), "30000 , 2 : 60004 \nh.raw is 30000 x 2" + range},
+        {"0 x 7", header(0, 7), "0 , 7 : 4 \nAlloc failed\n"},
+        {"shorter than its header", "\xff\xff\x01", "-1 , 1 : 3 \nInvalid file h.raw\n"},
+    };
+    std::string dir = temp_dir("hostile");
+    write_file(dir + "/h.pal", palette());
+    for (const Case& c : cases) {
+        write_file(dir + "/h.raw", c.raw);
+        Viewer v = run_viewer(dir, {"h"}, {"GLOBE_FRAMES=1"});
+        EXPECT_EQ(v.result.status, 0) << c.why;
+        EXPECT_EQ(v.result.out, c.out) << c.why;
+        EXPECT_EQ(v.result.err, "") << c.why;
+        EXPECT_FALSE(std::filesystem::exists(v.shot_path)) << c.why << ": graphics mode was entered";
+    }
+}
+
+TEST(Rawglobe, AFifoOrAFolderAsTheImageCannotBeOpenedAndNothingWaits)
+{
+    std::string dir = temp_dir("special");
+    write_file(dir + "/fifo.pal", palette());
+    write_file(dir + "/folder.pal", palette());
+    ASSERT_EQ(mkfifo((dir + "/fifo.raw").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.raw").c_str(), 0755), 0);
+    for (const std::string name : {"fifo", "folder"}) {
+        Viewer v = run_viewer(dir, {name}, {"GLOBE_FRAMES=1"});
+        EXPECT_EQ(v.result.status, 0) << name;
+        EXPECT_EQ(v.result.out, "Cannot open " + name + ".raw\n") << name;
+    }
+}
+
+TEST(Rawglobe, ANameOfAnyLengthOrWithFormatCharactersWorks)
+{
+    std::string dir = temp_dir("names");
+    std::string raw = header(255, 60) + texels(255 * 60, 255), pal = palette();
+    std::filesystem::create_directories(dir + "/a/deeply/nested/folder");
+    const std::string names[] = {
+        std::string(200, 'n'),                        // far past 16 bytes
+        "a/deeply/nested/folder/" + std::string(100, 'm'),
+        "%s%n%d",                                     // printed as a name, never as a format
+        "x",
+    };
+    for (const std::string& name : names) {
+        write_file(dir + "/" + name + ".raw", raw);
+        write_file(dir + "/" + name + ".pal", pal);
+        Viewer v = run_viewer(dir, {name}, {"GLOBE_FRAMES=4"});
+        EXPECT_EQ(v.result.status, 0) << name;
+        EXPECT_EQ(v.result.out, size_line(raw) + banner) << name;
+        expect_screen(v.shot_path, raw, pal, 5, name);
+    }
+    Viewer missing = run_viewer(dir, {std::string(300, 'q')}, {"GLOBE_FRAMES=1"});
+    EXPECT_EQ(missing.result.out, "Cannot open " + std::string(300, 'q') + ".raw\n") << "a name too long for the system";
+}
+
+TEST(Rawglobe, ShowsTheEarthSample)
+{
+    const std::string name = GLOBE_SOURCE_DIR "/assets/earth";
+    std::string raw = read_file(name + ".raw"), pal = read_file(name + ".pal");
+    ASSERT_EQ(raw.size(), 4u + 320 * 160);
+    Viewer v = run_viewer(temp_dir("earth"), {name}, {"GLOBE_FRAMES=80"});
+    EXPECT_EQ(v.result.status, 0);
+    EXPECT_EQ(v.result.out, "320 , 160 : 51204 \n" + banner);
+    expect_screen(v.shot_path, raw, pal, 81, "the Earth");
+}
+}
