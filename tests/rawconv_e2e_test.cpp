@@ -1,0 +1,307 @@
+// rawconv_e2e_test.cpp - the real rawconv binary on pictures written here:
+// the pair it makes and what rawglobe shows of it, its sizes, its PNG of a
+// pair, and its refusals, which leave no file behind.
+#include "pc/pc.h"
+#include "sphere/sphere.h"
+#include "tests/png_read.h"
+#include "tests/run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+namespace {
+const std::string rawconv = GLOBE_BIN_DIR "/rawconv";
+const std::string rawglobe = GLOBE_BIN_DIR "/rawglobe";
+using Colour = std::array<uint8_t, 3>;
+
+// An uncompressed 24-bit TGA, top row first; `at(x, y)` gives each colour.
+template <class F> std::string tga(int w, int h, F at)
+{
+    std::string s(18, '\0');
+    s[2] = 2;
+    s[12] = char(w & 0xFF), s[13] = char(w >> 8), s[14] = char(h & 0xFF), s[15] = char(h >> 8);
+    s[16] = 24, s[17] = 0x20;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            Colour c = at(x, y);
+            s += {char(c[2]), char(c[1]), char(c[0])};
+        }
+    return s;
+}
+
+// A 24-bit BMP, bottom row first, rows padded to 4 bytes.
+template <class F> std::string bmp(int w, int h, F at)
+{
+    int row = (w * 3 + 3) / 4 * 4;
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) +
+                    std::string{1, 0, 24, 0} + le32(0) + le32(row * h) + le32(2835) + le32(2835) + le32(0) + le32(0);
+    for (int y = h - 1; y >= 0; --y) {
+        for (int x = 0; x < w; ++x) {
+            Colour c = at(x, y);
+            s += {char(c[2]), char(c[1]), char(c[0])};
+        }
+        s.append(row - w * 3, '\0');
+    }
+    return s;
+}
+
+// A 6-bit intensity as 8 bits, the way the screenshot widens it.
+uint8_t widen(int v) { return uint8_t(v << 2 | v >> 4); }
+
+// Four quadrants of colours that 6 bits hold exactly.
+const Colour quadrant6[4] = {{63, 0, 0}, {0, 63, 0}, {0, 0, 63}, {63, 63, 0}};
+Colour quadrant_at(int x, int y, int w, int h)
+{
+    const Colour& c = quadrant6[(x >= w / 2) + 2 * (y >= h / 2)];
+    return {widen(c[0]), widen(c[1]), widen(c[2])};
+}
+
+struct Pair {
+    int w = 0, h = 0;
+    std::string raw, pal;
+};
+
+Pair read_pair(const std::string& name)
+{
+    Pair p;
+    p.raw = read_file(name + ".raw");
+    p.pal = read_file(name + ".pal");
+    if (p.raw.size() >= 4) {
+        p.w = int16_t(uint8_t(p.raw[0]) | uint8_t(p.raw[1]) << 8);
+        p.h = int16_t(uint8_t(p.raw[2]) | uint8_t(p.raw[3]) << 8);
+    }
+    return p;
+}
+
+Colour colour_of(const Pair& p, int x, int y)
+{
+    int i = uint8_t(p.raw[4 + y * p.w + x]);
+    return {uint8_t(p.pal[i * 3]), uint8_t(p.pal[i * 3 + 1]), uint8_t(p.pal[i * 3 + 2])};
+}
+
+std::set<std::string> listing(const std::string& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+RunResult run_in(const std::string& dir, std::vector<std::string> args)
+{
+    RunOptions options;
+    options.dir = dir;
+    options.env = {"GLOBE_VIDEO=none", "GLOBE_FPS=0"};
+    args.insert(args.begin(), rawconv);
+    return run(args, options);
+}
+
+TEST(Rawconv, APictureBecomesAPairThatRawglobeShows)
+{
+    std::string dir = temp_dir("roundtrip");
+    const int w = 64, h = 32;
+    write_file(dir + "/pic.tga", tga(w, h, [&](int x, int y) { return quadrant_at(x, y, w, h); }));
+    RunResult r = run_in(dir, {"--size", "64x32", "--no-dither", "pic.tga", "pic"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    Pair p = read_pair(dir + "/pic");
+    ASSERT_EQ(p.w, w);
+    ASSERT_EQ(p.h, h);
+    ASSERT_EQ(p.raw.size(), 4u + w * h);
+    ASSERT_EQ(p.pal.size(), 768u);
+    EXPECT_EQ(p.pal.substr(0, 3), std::string(3, '\0')) << "colour 0, around the globe, is black";
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(colour_of(p, x, y), quadrant6[(x >= w / 2) + 2 * (y >= h / 2)]) << x << ", " << y;
+
+    RunOptions options;
+    options.dir = dir;
+    options.env = {"GLOBE_VIDEO=none", "GLOBE_FPS=0", "GLOBE_FRAMES=9", "GLOBE_SCREENSHOT=" + dir + "/shot.png"};
+    RunResult shown = run({rawglobe, "pic"}, options);
+    EXPECT_EQ(shown.out, "64 , 32 : 2052 \nTexture map: Zendrel\\Corvanex\n");
+    IndexedPng shot = read_indexed_png(dir + "/shot.png");
+    ASSERT_TRUE(shot.ok);
+    uint8_t* texture = pc_segment_alloc();
+    std::memcpy(texture, p.raw.data() + 4, w * h);
+    std::memset(pc_vram(), 0, 65536);
+    sphere_draw(sphere_build(w, h), texture, 10);   // frame 10 of the run
+    std::vector<uint8_t> screen(pc_vram(), pc_vram() + 64000);
+    pc_segment_free(texture);
+    EXPECT_TRUE(std::equal(shot.pixels.begin(), shot.pixels.end(), screen.begin())) << "the picture on the globe";
+    int drawn = int(std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint8_t c) { return c != 0; }));
+    EXPECT_GT(drawn, 200) << "the globe has pixels";
+}
+
+TEST(Rawconv, ToPngWritesThePairAsAnIndexedPicture)
+{
+    std::string dir = temp_dir("topng");
+    std::string raw = std::string{5, 0, 2, 0} + std::string{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::string pal(768, '\0');
+    for (int i = 0; i < 768; ++i) pal[i] = char(i % 128);   // above 63 the DAC keeps the low 6 bits
+    write_file(dir + "/p.raw", raw);
+    write_file(dir + "/p.pal", pal + "extra bytes are ignored");
+    RunResult r = run_in(dir, {"--to-png", "p", "p.png"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    IndexedPng png = read_indexed_png(dir + "/p.png");
+    ASSERT_TRUE(png.ok);
+    EXPECT_EQ(png.width, 5);
+    EXPECT_EQ(png.height, 2);
+    EXPECT_EQ(png.pixels, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_EQ(png.palette.size(), 768u);
+    for (int i = 0; i < 768; ++i) ASSERT_EQ(png.palette[i], widen(i % 128 & 63)) << i;
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"p.raw", "p.pal", "p.png"}));
+}
+
+TEST(Rawconv, TheDefaultSizeIs320WideInTheShapeOfThePictureWithinTheLimit)
+{
+    struct Case {
+        int w, h;
+        const char* why;
+    } cases[] = {
+        {640, 320, "made smaller"},
+        {100, 50, "made larger"},
+        {1000, 1, "at least one row"},
+        {50, 1000, "tall: 320 wide would pass 65532 texels"},
+        {3, 3, "square"},
+    };
+    std::string dir = temp_dir("default_size");
+    for (const Case& c : cases) {
+        write_file(dir + "/pic.bmp", bmp(c.w, c.h, [](int x, int y) { return Colour{uint8_t(x * 9), uint8_t(y * 5), 90}; }));
+        RunResult r = run_in(dir, {"pic.bmp", "pic"});
+        ASSERT_EQ(r.status, 0) << c.why << ": " << r.err;
+        Pair p = read_pair(dir + "/pic");
+        EXPECT_EQ(p.raw.size(), 4u + size_t(p.w) * p.h) << c.why;
+        EXPECT_LE(p.w * p.h, 65532) << c.why;
+        EXPECT_GE(p.h, 1) << c.why;
+        double shape = double(c.h) / c.w;
+        if (320 * std::max(1.0, std::round(320 * shape)) <= 65532) {
+            EXPECT_EQ(p.w, 320) << c.why;
+            EXPECT_EQ(p.h, std::max(1L, std::lround(320 * shape))) << c.why;
+        } else {
+            EXPECT_LT(p.w, 320) << c.why;
+            EXPECT_NEAR(double(p.h) / p.w, shape, shape * 0.02) << c.why << ": the shape is kept";
+            EXPECT_GT(p.w * p.h, 65532 * 0.95) << c.why << ": as large as the limit allows";
+        }
+    }
+}
+
+TEST(Rawconv, DitheringIsOnUnlessTurnedOff)
+{
+    std::string dir = temp_dir("dither");
+    // Far more than 256 colours: smooth ramps in two directions.
+    write_file(dir + "/ramp.tga", tga(320, 160, [](int x, int y) { return Colour{uint8_t(x * 255 / 319), uint8_t(y * 255 / 159), 128}; }));
+    ASSERT_EQ(run_in(dir, {"ramp.tga", "dithered"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"--no-dither", "ramp.tga", "plain"}).status, 0);
+    Pair d = read_pair(dir + "/dithered"), p = read_pair(dir + "/plain");
+    ASSERT_EQ(d.raw.size(), 4u + 320 * 160);
+    ASSERT_EQ(p.raw.size(), d.raw.size());
+    // Without dithering, neighbours of the same source colour family form
+    // runs; dithering breaks them up into more changes between neighbours.
+    auto changes = [](const Pair& q) {
+        int n = 0;
+        for (size_t i = 5; i < q.raw.size(); ++i) n += q.raw[i] != q.raw[i - 1];
+        return n;
+    };
+    EXPECT_GT(changes(d), changes(p) * 3 / 2) << "dithered " << changes(d) << ", plain " << changes(p);
+}
+
+TEST(Rawconv, TheEarthSampleIsWhatItsCommandMakes)
+{
+    const std::string earth = "/usr/share/xplanet/images/earth.jpg";
+    if (!std::filesystem::exists(earth)) GTEST_SKIP() << earth << " is not installed (Debian's xplanet-images)";
+    std::string dir = temp_dir("earth");
+    ASSERT_EQ(run_in(dir, {earth, "earth"}).status, 0);
+    EXPECT_TRUE(read_file(dir + "/earth.raw") == read_file(GLOBE_SOURCE_DIR "/assets/earth.raw"));
+    EXPECT_TRUE(read_file(dir + "/earth.pal") == read_file(GLOBE_SOURCE_DIR "/assets/earth.pal"));
+}
+
+TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* says;   // a word the line must hold
+    } cases[] = {
+        {{}, 2, "--help"},
+        {{"pic.tga"}, 2, "NAME"},
+        {{"pic.tga", "out", "more"}, 2, "NAME"},
+        {{"--sharpen", "pic.tga", "out"}, 2, "--sharpen"},
+        {{"--size"}, 2, "--size"},
+        {{"--size", "abc", "pic.tga", "out"}, 2, "abc"},
+        {{"--size", "320x", "pic.tga", "out"}, 2, "320x"},
+        {{"--size", "0x10", "pic.tga", "out"}, 2, "1143"},
+        {{"--size", "6x6", "pic.tga", "out"}, 2, "1143"},
+        {{"--size", "1144x2", "pic.tga", "out"}, 2, "1143"},
+        {{"--size", "300x300", "pic.tga", "out"}, 2, "65532"},
+        {{"--size", "320x0", "pic.tga", "out"}, 2, "height"},
+        {{"--to-png", "--size", "8x8", "pair", "out.png"}, 2, "--to-png"},
+        {{"missing.png", "out"}, 1, "missing.png"},
+        {{"garbage.png", "out"}, 1, "garbage.png"},
+        {{"pic.tga", "no/such/folder/out"}, 1, "no/such/folder/out.raw"},
+        {{"--to-png", "missing", "out.png"}, 1, "missing.raw"},
+        {{"--to-png", "bad", "out.png"}, 1, "bad.raw"},
+        {{"--to-png", "wide", "out.png"}, 1, "1143"},
+        {{"--to-png", "shortpal", "out.png"}, 1, "shortpal.pal"},
+        {{"--to-png", "pair", "no/such/folder/out.png"}, 1, "no/such/folder/out.png"},
+    };
+    std::string dir = temp_dir("refusals");
+    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int y) { return Colour{uint8_t(x * 16), uint8_t(y * 32), 0}; }));
+    write_file(dir + "/garbage.png", "this is not a picture at all");
+    write_file(dir + "/bad.raw", std::string{4, 0, 4, 0} + "short");
+    write_file(dir + "/bad.pal", std::string(768, '\1'));
+    write_file(dir + "/wide.raw", std::string{char(0x78), 4, 1, 0} + std::string(1144, '\1'));
+    write_file(dir + "/wide.pal", std::string(768, '\1'));
+    write_file(dir + "/shortpal.raw", std::string{2, 0, 1, 0, 1, 1});
+    write_file(dir + "/shortpal.pal", std::string(767, '\1'));
+    write_file(dir + "/pair.raw", std::string{2, 0, 1, 0, 1, 1});
+    write_file(dir + "/pair.pal", std::string(768, '\1'));
+    const std::set<std::string> before = listing(dir);
+    for (const Case& c : cases) {
+        std::string what;
+        for (const auto& a : c.args) what += a + " ";
+        RunResult r = run_in(dir, c.args);
+        EXPECT_EQ(r.status, c.status) << what;
+        EXPECT_EQ(r.out, "") << what;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
+        EXPECT_EQ(listing(dir), before) << what << ": files were left behind";
+    }
+}
+
+TEST(Rawconv, AFailureToPlaceThePaletteLeavesNoNewImageBesideIt)
+{
+    std::string dir = temp_dir("half_pair");
+    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+    std::filesystem::create_directory(dir + "/out.pal");   // cannot be replaced by a file
+    RunResult r = run_in(dir, {"pic.tga", "out"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("out.pal"), std::string::npos) << r.err;
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "out.pal"})) << "no out.raw, no temporary file";
+}
+
+TEST(Rawconv, AFailedRunKeepsTheOldPairAsItWas)
+{
+    std::string dir = temp_dir("keep_old");
+    write_file(dir + "/out.raw", std::string{2, 0, 1, 0, 7, 7});
+    write_file(dir + "/out.pal", std::string(768, '\2'));
+    write_file(dir + "/garbage.gif", "GIF89a but nothing after it");
+    EXPECT_EQ(run_in(dir, {"garbage.gif", "out"}).status, 1);
+    EXPECT_EQ(read_file(dir + "/out.raw"), (std::string{2, 0, 1, 0, 7, 7}));
+    EXPECT_EQ(read_file(dir + "/out.pal"), std::string(768, '\2'));
+}
+
+TEST(Rawconv, HelpExplainsTheUsage)
+{
+    RunResult r = run({rawconv, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* word : {"rawconv [--size WxH] [--no-dither] IMAGE NAME", "--to-png NAME OUT.png", "rawglobe NAME"})
+        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+}
