@@ -6,12 +6,17 @@
 #include "vga/vga.h"
 
 #include <cstdio>
+#include <new>
 
 Rgb* load_pal(const char* name)
 {
     FILE* f = open_regular_file(name);
     if (!f) return nullptr;
-    Rgb* palette = new Rgb[256];
+    Rgb* palette = new (std::nothrow) Rgb[256];
+    if (!palette) {   // no memory left: a failure like any other, without a word
+        std::fclose(f);
+        return nullptr;
+    }
     for (int i = 0; i < 256; ++i) {
         if (std::feof(f)) break;
         uint8_t entry[3];

@@ -19,7 +19,7 @@ static_assert(sizeof(Rgb) == 3);
 
 // A .pal file: 256 entries of red, green, blue, used unchanged; bytes after
 // the 768th are ignored. Null, silently, if the file cannot be opened or
-// holds less than 768 bytes.
+// holds less than 768 bytes, or no memory is left.
 Rgb* load_pal(const char* name);
 
 // Writes all 256 entries to the DAC at the start of a retrace.
