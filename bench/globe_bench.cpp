@@ -41,6 +41,21 @@ void render_plasma_frame(benchmark::State& state)
 }
 BENCHMARK(render_plasma_frame);
 
+// The baseline: the plasma as written down, six look-ups per texel.
+void render_plasma_six_lookups(benchmark::State& state)
+{
+    for (auto _ : state) {
+        uint8_t* t = texture;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 255; ++x)
+                *t++ = uint8_t(wave_table[uint8_t(phase1 + x)] + wave_table[uint8_t(phase2 + 4 * x)] +
+                               wave_table[uint8_t(phase3 + 3 * y)] + wave_table[uint8_t(phase4 + 2 * y)] -
+                               wave_table[y] - wave_table[x]);
+        benchmark::DoNotOptimize(texture[100]);
+    }
+}
+BENCHMARK(render_plasma_six_lookups);
+
 void sphere_draw_frame(benchmark::State& state)
 {
     int16_t phase = 0;
