@@ -100,11 +100,27 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options)
     return result;
 }
 
+namespace {
+// This test process's own folder, removed again when the process ends.
+struct ProcessDir {
+    std::filesystem::path path;
+    ProcessDir()
+    {
+        const char* base = std::getenv("TMPDIR");
+        path = std::filesystem::path(base ? base : "/tmp") / ("globe-test-" + std::to_string(getpid()));
+    }
+    ~ProcessDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+}
+
 std::string temp_dir(const std::string& name)
 {
-    const char* base = std::getenv("TMPDIR");
-    std::filesystem::path dir = std::filesystem::path(base ? base : "/tmp") /
-                                ("globe-test-" + std::to_string(getpid())) / name;
+    static ProcessDir process_dir;
+    std::filesystem::path dir = process_dir.path / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();
