@@ -2,13 +2,15 @@
 // heartbeat. Every kbhit is one poll, once per frame: the finished frame is
 // shown, the frame rate is kept (GLOBE_FPS, 70 by default, 0 for none), and
 // key presses are gathered. GLOBE_FRAMES=N puts an Escape in the buffer
-// just before the (N+1)-th poll.
+// just before the (N+1)-th poll; GLOBE_KEYS puts its keys there from the
+// polls it names on.
 #include "pc/devices.h"
 #include "pc/pc.h"
 #include "pc/settings.h"
 
 namespace {
 int64_t polls;
+size_t next_scripted;   // the first GLOBE_KEYS entry still to come
 uint64_t next_frame_ns;
 bool pacing_started;
 
@@ -31,6 +33,9 @@ int pc_kbhit()
 {
     ++polls;
     if (settings().frames >= 0 && polls == settings().frames + 1) keyboard_push(27);
+    const auto& script = settings().keys;
+    while (next_scripted < script.size() && script[next_scripted].poll <= polls)
+        keyboard_push(script[next_scripted++].code);
     if (pc_bios_mode() == 0x13) {
         keep_frame_rate();
         display_present();

@@ -45,9 +45,16 @@ int keyboard_pop();
 // Reads what is there without waiting; with `timeout_ms` > 0 waits up to
 // that long for something to arrive.
 void stdin_keys_poll(int timeout_ms);
-// Puts a terminal on standard input into no-echo, unbuffered input, and
-// makes sure it is restored at exit and on fatal signals.
-void stdin_keys_start();
+
+// The terminal (terminal.cpp); all it changes is restored at exit and on
+// fatal signals. Raw keys: no echo, no line buffering; false when standard
+// input is no terminal.
+bool terminal_keys_raw();
+// The alternate screen with the cursor hidden, for a picture drawn there.
+void terminal_screen_enter();
+void terminal_screen_leave();
+// True once after the terminal changed size (and on the first call).
+bool terminal_resized();
 
 // Displays (display.cpp picks one when graphics mode is entered).
 void display_enter_graphics();
@@ -63,6 +70,12 @@ void display_poll_keys(int timeout_ms);
 // screen frame and the DAC. Prints its own message and returns false when
 // it cannot be written.
 bool screenshot_write(const std::string& path);
+
+// The capture keys (capture.cpp): a screenshot to the next free
+// globe-NNNN.png; a recording to the next free globe-NNNN.gif started, or
+// the running one stopped.
+void capture_screenshot();
+void capture_toggle_recording();
 
 // The name the program was started by, for messages.
 const char* program_name();

@@ -1,4 +1,4 @@
-// display.h - a way of showing the screen frame: the window, or nothing.
+// display.h - a way of showing the screen frame: a window or the terminal.
 // display.cpp chooses one when graphics mode is entered and drives it.
 #pragma once
 
@@ -19,3 +19,4 @@ struct Display {
 };
 
 extern const Display window_display;
+extern const Display terminal_display;

@@ -28,10 +28,38 @@ long long whole(const char* name, const char* value, long long lo, long long hi,
     return n;
 }
 
-bool ends_with_png(const char* value)
+bool ends_with(const char* value, const char* ending)
 {
-    size_t n = std::strlen(value);
-    return n > 4 && std::strcmp(value + n - 4, ".png") == 0;
+    size_t n = std::strlen(value), e = std::strlen(ending);
+    return n > e && std::strcmp(value + n - e, ending) == 0;
+}
+
+// POLL:CODE[,POLL:CODE...], polls from 1 on and never going back.
+std::vector<ScriptedKey> key_script(const char* value)
+{
+    const char* accepts = "POLL:CODE[,POLL:CODE...] with polls from 1 in order and codes from 0 to 255";
+    std::vector<ScriptedKey> keys;
+    std::string rest = value;
+    while (true) {
+        size_t comma = rest.find(',');
+        std::string item = rest.substr(0, comma);
+        size_t colon = item.find(':');
+        if (colon == std::string::npos) reject("GLOBE_KEYS", value, accepts);
+        std::string poll = item.substr(0, colon), code = item.substr(colon + 1);
+        auto number = [&](const std::string& s, long long lo, long long hi) {
+            if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 18)
+                reject("GLOBE_KEYS", value, accepts);
+            long long n = std::stoll(s);
+            if (n < lo || n > hi) reject("GLOBE_KEYS", value, accepts);
+            return n;
+        };
+        ScriptedKey key{number(poll, 1, 1ll << 62), int(number(code, 0, 255))};
+        if (!keys.empty() && key.poll < keys.back().poll) reject("GLOBE_KEYS", value, accepts);
+        keys.push_back(key);
+        if (comma == std::string::npos) break;
+        rest = rest.substr(comma + 1);
+    }
+    return keys;
 }
 
 Settings read_settings()
@@ -43,8 +71,9 @@ Settings read_settings()
     };
     if (const char* v = get("GLOBE_VIDEO")) {
         if (std::strcmp(v, "window") == 0) s.video = Video::window;
+        else if (std::strcmp(v, "terminal") == 0) s.video = Video::terminal;
         else if (std::strcmp(v, "none") == 0) s.video = Video::none;
-        else reject("GLOBE_VIDEO", v, "window or none");
+        else reject("GLOBE_VIDEO", v, "window, terminal or none");
     }
     if (const char* v = get("GLOBE_FPS"))
         s.fps = int(whole("GLOBE_FPS", v, 0, 1000, "frames per second from 0 (unpaced) to 1000"));
@@ -55,11 +84,16 @@ Settings read_settings()
         s.time = long(whole("GLOBE_TIME", v, -(1ll << 62), 1ll << 62, "a whole number of seconds"));
     }
     if (const char* v = get("GLOBE_SCREENSHOT")) {
-        if (!ends_with_png(v)) reject("GLOBE_SCREENSHOT", v, "a file name ending in .png");
+        if (!ends_with(v, ".png")) reject("GLOBE_SCREENSHOT", v, "a file name ending in .png");
         s.screenshot = v;
     }
     if (const char* v = get("GLOBE_SCALE"))
         s.scale = int(whole("GLOBE_SCALE", v, 1, 10, "a window scale from 1 to 10"));
+    if (const char* v = get("GLOBE_RECORD")) {
+        if (!ends_with(v, ".gif")) reject("GLOBE_RECORD", v, "a file name ending in .gif");
+        s.record = v;
+    }
+    if (const char* v = get("GLOBE_KEYS")) s.keys = key_script(v);
     return s;
 }
 

@@ -4,8 +4,15 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-enum class Video { automatic, window, none };
+enum class Video { automatic, window, terminal, none };
+
+// A key press the settings script: `code` waits from poll number `poll` on.
+struct ScriptedKey {
+    int64_t poll;
+    int code;
+};
 
 struct Settings {
     Video video = Video::automatic;
@@ -15,6 +22,8 @@ struct Settings {
     long time = 0;
     std::string screenshot;     // PNG written when graphics mode ends
     int scale = 0;              // window scale; 0: chosen to fit
+    std::string record;         // GIF recorded while in graphics mode
+    std::vector<ScriptedKey> keys;   // in the order they arrive
 };
 
 const Settings& settings();

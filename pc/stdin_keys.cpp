@@ -1,53 +1,67 @@
 // stdin_keys.cpp - key presses from standard input, for runs without a
-// window: every byte that arrives is one key. A terminal on standard input
-// is switched to no echo and no line buffering while the program runs and
-// put back as it was at exit, on Ctrl+C, SIGTERM and SIGHUP.
+// window: every byte that arrives is one key. From a terminal, the escape
+// sequences of keys without a character (arrows, function keys) become 0
+// and the key's scan code, as the console reports them; a lone Escape stays
+// Escape.
 #include "pc/devices.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdlib>
+#include <cstring>
 
 namespace {
-bool started, at_end;
-bool raw_terminal;
-termios saved;
+bool started, at_end, from_terminal;
 
-void restore_terminal()
+struct Sequence {
+    const char* bytes;
+    int scan;
+};
+
+// What common terminals send, after the Escape.
+const Sequence sequences[] = {
+    {"[A", 72}, {"[B", 80}, {"[C", 77}, {"[D", 75}, {"OA", 72}, {"OB", 80}, {"OC", 77}, {"OD", 75},
+    {"[H", 71}, {"[F", 79}, {"OH", 71}, {"OF", 79}, {"[1~", 71}, {"[4~", 79}, {"[2~", 82}, {"[3~", 83},
+    {"[5~", 73}, {"[6~", 81}, {"OP", 59}, {"OQ", 60}, {"OR", 61}, {"OS", 62}, {"[11~", 59}, {"[12~", 60},
+    {"[13~", 61}, {"[14~", 62}, {"[15~", 63}, {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67},
+    {"[21~", 68}, {"[23~", 133}, {"[24~", 134},
+};
+
+// Length of the key sequence at `p` (after an Escape), with its scan code.
+size_t match_sequence(const unsigned char* p, size_t n, int* scan)
 {
-    if (raw_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    for (const auto& s : sequences) {
+        size_t len = std::strlen(s.bytes);
+        if (len <= n && std::memcmp(p, s.bytes, len) == 0) {
+            *scan = s.scan;
+            return len;
+        }
+    }
+    return 0;
 }
 
-void on_fatal_signal(int sig)
+void push_bytes(const unsigned char* bytes, size_t n)
 {
-    restore_terminal();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+    for (size_t i = 0; i < n; ++i) {
+        int scan = 0;
+        size_t len = from_terminal && bytes[i] == 27 ? match_sequence(bytes + i + 1, n - i - 1, &scan) : 0;
+        if (len) {
+            keyboard_push(0);
+            keyboard_push(scan);
+            i += len;
+        } else {
+            keyboard_push(bytes[i]);
+        }
+    }
 }
-}
-
-void stdin_keys_start()
-{
-    if (started) return;
-    started = true;
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-    raw_terminal = true;
-    std::atexit(restore_terminal);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-        std::signal(sig, on_fatal_signal);
 }
 
 void stdin_keys_poll(int timeout_ms)
 {
-    stdin_keys_start();
+    if (!started) {
+        started = true;
+        from_terminal = terminal_keys_raw();
+    }
     if (at_end) {   // nothing more will come: a wait is just a wait
         if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
         return;
@@ -59,13 +73,13 @@ void stdin_keys_poll(int timeout_ms)
             at_end = true;
             return;
         }
-        unsigned char bytes[64];
+        unsigned char bytes[256];
         ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
         if (n <= 0) {
             at_end = true;
             return;
         }
-        for (ssize_t i = 0; i < n; ++i) keyboard_push(bytes[i]);
+        push_bytes(bytes, size_t(n));
         wait = 0;
     }
 }

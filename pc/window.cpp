@@ -190,6 +190,10 @@ void key_down(const SDL_KeyboardEvent& e)
         }
         return;
     }
+    if ((mod & KMOD_CTRL) && (key == SDLK_F5 || key == SDLK_F6)) {
+        if (!e.repeat) key == SDLK_F5 ? capture_screenshot() : capture_toggle_recording();
+        return;
+    }
     if (enter) return keyboard_push(13);
     if (key == SDLK_ESCAPE) return keyboard_push(27);
     if (key == SDLK_BACKSPACE) return keyboard_push(8);
