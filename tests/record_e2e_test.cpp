@@ -1,0 +1,106 @@
+// record_e2e_test.cpp - GLOBE_RECORD on the real programs, the GIF decoded
+// with giflib: the frames shown, at their pace, in the programs' colours.
+#include "tests/run.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+struct Gif {
+    bool ok = false;
+    int width = 0, height = 0, frames = 0, total_cs = 0, shortest_cs = 1000;
+    bool loops = false;
+    std::vector<uint8_t> global;   // red, green, blue per entry
+};
+
+Gif decode(const std::string& path)
+{
+    Gif g;
+    int error = 0;
+    GifFileType* f = DGifOpenFileName(path.c_str(), &error);
+    if (!f) return g;
+    if (DGifSlurp(f) == GIF_OK) {
+        g.ok = true;
+        g.width = f->SWidth;
+        g.height = f->SHeight;
+        g.frames = f->ImageCount;
+        if (f->SColorMap)
+            for (int i = 0; i < f->SColorMap->ColorCount; ++i)
+                g.global.insert(g.global.end(), {f->SColorMap->Colors[i].Red, f->SColorMap->Colors[i].Green,
+                                                 f->SColorMap->Colors[i].Blue});
+        for (int i = 0; i < f->ImageCount; ++i) {
+            const SavedImage& image = f->SavedImages[i];
+            GraphicsControlBlock gcb;
+            if (DGifSavedExtensionToGCB(f, i, &gcb) == GIF_OK) {
+                g.total_cs += gcb.DelayTime;
+                g.shortest_cs = std::min(g.shortest_cs, gcb.DelayTime);
+            }
+            for (int e = 0; e < image.ExtensionBlockCount; ++e)
+                if (image.ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE &&
+                    image.ExtensionBlocks[e].ByteCount == 11 &&
+                    std::memcmp(image.ExtensionBlocks[e].Bytes, "NETSCAPE2.0", 11) == 0)
+                    g.loops = true;
+        }
+        for (int e = 0; e < f->ExtensionBlockCount; ++e)
+            if (f->ExtensionBlocks[e].Function == APPLICATION_EXT_FUNC_CODE)
+                g.loops = true;
+    }
+    DGifCloseFile(f, &error);
+    return g;
+}
+
+RunResult record(const std::vector<std::string>& args, const std::string& gif, int frames)
+{
+    RunOptions options;
+    options.env = {"GLOBE_VIDEO=none", "GLOBE_TIME=5", "GLOBE_FRAMES=" + std::to_string(frames), "GLOBE_RECORD=" + gif};
+    return run(args, options);
+}
+
+TEST(Recording, OneSecondAtSeventyFramesPlaysForOneSecond)
+{
+    std::string gif = temp_dir("record") + "/plasma.gif";
+    RunResult r = record({GLOBE_BIN_DIR "/plasmaglobe"}, gif, 70);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Gif g = decode(gif);
+    ASSERT_TRUE(g.ok);
+    EXPECT_EQ(g.width, 320);
+    EXPECT_EQ(g.height, 200);
+    EXPECT_TRUE(g.loops);
+    EXPECT_GE(g.shortest_cs, 2) << "no delay a browser would slow down";
+    EXPECT_LT(g.frames, 70) << "frames 1.4 cs apart are merged";
+    EXPECT_GE(g.frames, 25);
+    EXPECT_NEAR(g.total_cs, 100, 12) << "70 frames at 70 per second";
+    bool brightest = false;
+    for (size_t i = 0; i + 2 < g.global.size(); i += 3) {
+        EXPECT_EQ(g.global[i] | g.global[i + 1], 0) << "only blues in the plasma's colours";
+        brightest |= g.global[i + 2] == 255;
+    }
+    EXPECT_TRUE(brightest) << "blue 63 widens to 255";
+    EXPECT_FALSE(std::filesystem::exists(gif + ".part"));
+}
+
+TEST(Recording, RawglobeRecordsTheEarth)
+{
+    std::string gif = temp_dir("record-raw") + "/earth.gif";
+    RunResult r = record({GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, gif, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+    Gif g = decode(gif);
+    ASSERT_TRUE(g.ok);
+    EXPECT_GE(g.frames, 5);
+    EXPECT_GE(g.shortest_cs, 2);
+}
+
+TEST(Recording, AnUnwritableRecordingIsReportedAndTheRunGoesOn)
+{
+    RunResult r = record({GLOBE_BIN_DIR "/plasmaglobe"}, "/nonexistent/dir/spin.gif", 5);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("Texture map: Zendrel/Corvanex\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("/nonexistent/dir/spin.gif"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+}

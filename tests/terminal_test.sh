@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# terminal_test.sh - plasmaglobe drawing in a terminal (a tmux pane): the
+# pane shows the picture as coloured cells while it runs; after a key, and
+# after SIGTERM, the terminal is back on its normal screen with the cursor
+# shown and echo on, and the shell goes on working. Usage: terminal_test.sh BIN_DIR
+set -euo pipefail
+bin=$1
+work=$(mktemp -d)
+tm() { tmux -S "$sock" "$@"; }
+sock=
+trap 'for s in "$work"/*.sock; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; tm capture-pane -p -t globe 2>/dev/null | tail -n 20; exit 1; }
+
+# Waits until the pane's screen (or a tmux format) matches.
+wait_for() {
+  local what=$1 pattern=$2
+  for _ in $(seq 100); do
+    if [ "$what" = screen ]; then tm capture-pane -p -t globe | grep -q -- "$pattern" && return 0
+    else [ "$(tm display-message -p -t globe "$what")" = "$pattern" ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+start_shell() {
+  sock="$work/tmux-$1.sock"   # a server of its own for each part
+  tm -f /dev/null new-session -d -s globe -x 100 -y 40 \
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u GLOBE_FRAMES -u GLOBE_VIDEO PS1='ready\$ ' bash --norc --noprofile -i"
+  wait_for screen 'ready\$' || fail "no shell in the pane"
+}
+
+check_restored() {
+  wait_for '#{alternate_on}' 0 || fail "still on the alternate screen ($1)"
+  wait_for '#{cursor_flag}' 1 || fail "cursor still hidden ($1)"
+  tm send-keys -t globe 'stty -a | grep -o -- "-*echo " | head -n 1; echo shell-works' Enter
+  wait_for screen '^shell-works' || fail "the shell does not answer ($1)"
+  tm capture-pane -p -t globe | grep -q '^echo *$' || fail "echo not restored ($1)"
+}
+
+start_shell key
+tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe" Enter
+wait_for '#{alternate_on}' 1 || fail "plasmaglobe did not take the alternate screen"
+sleep 1
+tm capture-pane -e -p -t globe > "$work/picture"
+grep -q $'\e\\[[0-9;]*\\(38\\|48\\);\\(2;[0-9]*;[0-9]*;[1-9]\\|5;[1-9]\\)' "$work/picture" ||
+  fail "no coloured cells while running"
+[ "$(tm display-message -p -t globe '#{cursor_flag}')" = 0 ] || fail "cursor shown while running"
+tm send-keys -t globe a
+wait_for screen '^Texture map: Zendrel/Corvanex$' || fail "no banner after a key"
+check_restored "after a key"
+tm kill-server
+
+start_shell sigterm
+tm send-keys -t globe "GLOBE_VIDEO=terminal bash -c 'echo \$\$ > $work/pid; exec $bin/plasmaglobe'" Enter
+wait_for '#{alternate_on}' 1 || fail "plasmaglobe did not take the alternate screen"
+sleep 0.5
+kill -TERM "$(cat "$work/pid")"
+check_restored "after SIGTERM"
+echo "terminal test passed"
