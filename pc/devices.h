@@ -14,6 +14,9 @@ void dac_write_data(uint8_t value);
 uint8_t dac_read_data();
 // The 256 entries as red, green, blue triples of 6-bit intensities.
 const uint8_t* dac_palette();
+// A 6-bit intensity as the 8-bit one a picture file or screen shows: the
+// top bits repeated below, so 0 stays 0 and 63 becomes 255.
+inline uint8_t dac_widen(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
 
 // Sequencer and CRT controller (vgaregs.cpp).
 void seq_set_index(uint8_t index);

@@ -30,8 +30,7 @@ bool write_png(FILE* out, const uint8_t* frame, const uint8_t* dac)
                  PNG_FILTER_TYPE_DEFAULT);
     png_color colours[256];
     for (int i = 0; i < 256; ++i) {
-        auto c8 = [&](int c) { int v = dac[i * 3 + c]; return png_byte((v << 2) | (v >> 4)); };
-        colours[i] = {c8(0), c8(1), c8(2)};
+        colours[i] = {dac_widen(dac[i * 3]), dac_widen(dac[i * 3 + 1]), dac_widen(dac[i * 3 + 2])};
     }
     png_set_PLTE(png, info, colours, 256);
     png_set_pHYs(png, info, 6, 5, PNG_RESOLUTION_UNKNOWN);

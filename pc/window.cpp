@@ -111,7 +111,7 @@ void present_window(const uint8_t* frame, const uint8_t* palette)
 {
     uint32_t colour[256];
     for (int i = 0; i < 256; ++i) {
-        auto c8 = [&](int c) { uint32_t v = palette[i * 3 + c]; return (v << 2) | (v >> 4); };
+        auto c8 = [&](int c) { return uint32_t(dac_widen(palette[i * 3 + c])); };
         colour[i] = 0xFF000000u | c8(0) << 16 | c8(1) << 8 | c8(2);
     }
     void* pixels;
