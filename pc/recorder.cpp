@@ -139,10 +139,9 @@ ColorMapObject* make_map(const std::vector<uint32_t>& colours, int size)
 {
     ColorMapObject* map = GifMakeMapObject(size, nullptr);
     if (!map) return nullptr;
-    auto widen = [](uint32_t v) { return GifByteType((v << 2) | (v >> 4)); };
     for (int i = 0; i < size; ++i) {
         uint32_t key = size_t(i) < colours.size() ? colours[i] : 0;
-        map->Colors[i] = {widen(key >> 12), widen(key >> 6 & 63), widen(key & 63)};
+        map->Colors[i] = {dac_widen(uint8_t(key >> 12)), dac_widen(uint8_t(key >> 6 & 63)), dac_widen(uint8_t(key & 63))};
     }
     return map;
 }
@@ -369,8 +368,21 @@ void finish(int64_t cs)
                      r.path.c_str());
         return abandon(nullptr);
     }
+    // The pending frame gets at least the shortest delay; so that the file
+    // still lasts as long as the recording, the held frame gives up what is
+    // missing, or, when it has too little, the pending frame's time is its.
     errno = 0;
-    if (!write_frame(r, uint64_t(std::max<int64_t>(min_delay, cs - r.pending_cs)))) return abandon(system_error());
+    unsigned rest = unsigned(std::max<int64_t>(0, cs - r.pending_cs));
+    bool ok;
+    if (rest >= min_delay || r.held.empty()) {
+        ok = write_frame(r, std::max(rest, min_delay));
+    } else if (r.held_delay + rest >= 2 * min_delay) {
+        set_held_delay(r, r.held_delay + rest - min_delay);
+        ok = write_frame(r, min_delay);
+    } else {
+        ok = extend_held(r, rest);
+    }
+    if (!ok) return abandon(system_error());
     Bytes trailer;
     r.sink = &trailer;
     int error = 0;
