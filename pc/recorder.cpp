@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -396,11 +397,20 @@ void finish(int64_t cs)
     if (std::rename(r.part.c_str(), r.path.c_str()) != 0) return abandon(system_error());
     active.reset();
 }
+
+// A program that ends without leaving graphics mode still gets its
+// recording, up to the last frame it showed.
+void complete_at_exit()
+{
+    if (active) finish(active->last_cs);
+}
 }
 
 bool recorder_start(const std::string& path)
 {
     if (active) finish(active->last_cs);
+    static const bool hooked = std::atexit(complete_at_exit) == 0;
+    (void)hooked;
     auto r = std::make_unique<Recording>();
     r->path = path;
     r->part = path + ".part";

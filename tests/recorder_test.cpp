@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -366,6 +367,31 @@ TEST(Recorder, StartingAgainCompletesTheRecordingUnderWay)
     EXPECT_EQ(a.images.size(), 5u);
     EXPECT_EQ(b.images.size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(dir + "/a.gif.part"));
+}
+
+// A program that ends while recording still leaves a complete file.
+TEST(Recorder, ARecordingUnderWayIsCompletedAtExit)
+{
+    // Not under temp_dir: the child's exit would remove that folder.
+    std::string dir = testing::TempDir() + "recorder-exit-XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::string path = dir + "/a.gif";
+    std::vector<Shown> shown = moving_square(4, 10 * cs);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!recorder_start(path)) _exit(1);
+        for (const Shown& s : shown) recorder_frame(s.picture.frame.data(), s.picture.palette.data(), s.ns);
+        std::exit(0);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(status, 0);
+    Gif gif = decode(path);
+    ASSERT_EQ(gif.images.size(), 4u);
+    EXPECT_TRUE(gif.images[3].composite == rgb(shown[3].picture));
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    std::filesystem::remove_all(dir);
 }
 
 std::string one_line_about(const std::string& path)
