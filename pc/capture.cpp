@@ -5,6 +5,7 @@
 #include "pc/devices.h"
 #include "pc/pc.h"
 #include "pc/recorder.h"
+#include "pc/settings.h"
 
 #include <unistd.h>
 
@@ -39,9 +40,9 @@ void capture_screenshot()
 void capture_toggle_recording()
 {
     if (recorder_active()) {
-        recorder_stop(pc_clock_ns());
-        std::fprintf(stderr, "%s: recording written to %s\n", program_name(),
-                     recording.empty() ? "its file" : recording.c_str());
+        if (recorder_stop(pc_clock_ns()))
+            std::fprintf(stderr, "%s: recording written to %s\n", program_name(),
+                         recording.empty() ? settings().record.c_str() : recording.c_str());
         recording.clear();
         return;
     }

@@ -360,14 +360,18 @@ bool write_frame(Recording& r, uint64_t cs)
 }
 
 // Completes the file: the pending frame until `cs`, the held one, the
-// trailer; then the .part file becomes the recording.
-void finish(int64_t cs)
+// trailer; then the .part file becomes the recording. False (with a
+// message) when it could not.
+bool finish(int64_t cs)
 {
     Recording& r = *active;
     if (!r.pending) {
         std::fprintf(stderr, "%s: nothing was shown, so nothing was recorded to %s\n", program_name(),
                      r.path.c_str());
-        return abandon(nullptr);
+        {
+        abandon(nullptr);
+        return false;
+    }
     }
     // The pending frame gets at least the shortest delay; so that the file
     // still lasts as long as the recording, the held frame gives up what is
@@ -383,19 +387,32 @@ void finish(int64_t cs)
     } else {
         ok = extend_held(r, rest);
     }
-    if (!ok) return abandon(system_error());
+    if (!ok) {
+        abandon(system_error());
+        return false;
+    }
     Bytes trailer;
     r.sink = &trailer;
     int error = 0;
     int closed = EGifCloseFile(r.gif, &error);
     r.gif = nullptr;
-    if (closed != GIF_OK) return abandon(GifErrorString(error));
+    if (closed != GIF_OK) {
+        abandon(GifErrorString(error));
+        return false;
+    }
     bool written = write_out(r, r.held) && write_out(r, trailer);
     int closing = std::fclose(r.file);
     r.file = nullptr;
-    if (!written || closing != 0) return abandon(system_error());
-    if (std::rename(r.part.c_str(), r.path.c_str()) != 0) return abandon(system_error());
+    if (!written || closing != 0) {
+        abandon(system_error());
+        return false;
+    }
+    if (std::rename(r.part.c_str(), r.path.c_str()) != 0) {
+        abandon(system_error());
+        return false;
+    }
     active.reset();
+    return true;
 }
 
 // A program that ends without leaving graphics mode still gets its
@@ -452,7 +469,4 @@ void recorder_frame(const uint8_t* frame, const uint8_t* palette, uint64_t ns)
     }
 }
 
-void recorder_stop(uint64_t ns)
-{
-    if (active) finish(to_cs(ns));
-}
+bool recorder_stop(uint64_t ns) { return active && finish(to_cs(ns)); }

@@ -16,5 +16,6 @@ bool recorder_active();
 // One shown frame: the 320 x 200 colour indices and the DAC (256 triples of
 // 6-bit intensities), shown from clock time `ns` on.
 void recorder_frame(const uint8_t* frame, const uint8_t* palette, uint64_t ns);
-// Ends the recording at clock time `ns` and completes the file.
-void recorder_stop(uint64_t ns);
+// Ends the recording at clock time `ns` and completes the file; false
+// (with a message) when that failed or nothing was shown.
+bool recorder_stop(uint64_t ns);
