@@ -62,7 +62,6 @@ bool terminal_resized();
 // Displays (display.cpp picks one when graphics mode is entered).
 void display_enter_graphics();
 void display_leave_graphics();
-bool display_open();
 // Shows the screen frame through the DAC.
 void display_present();
 // Gathers key presses, from the window or from standard input; waits up to

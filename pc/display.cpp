@@ -61,8 +61,6 @@ void display_leave_graphics()
     active = nullptr;
 }
 
-bool display_open() { return active != nullptr; }
-
 void display_present()
 {
     if (active) active->present(pc_vram(), dac_palette());

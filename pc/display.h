@@ -5,7 +5,6 @@
 #include <cstdint>
 
 struct Display {
-    const char* name;
     // Opens the display; false (with `why` set) when it cannot be had.
     bool (*open)(const char** why);
     // Shows the 320 x 200 frame through the 256-entry palette of 6-bit

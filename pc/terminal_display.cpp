@@ -163,4 +163,4 @@ void present_terminal(const uint8_t* frame, const uint8_t* palette)
 bool poll_terminal(int) { return false; }   // keys come from standard input
 }
 
-const Display terminal_display = {"terminal", open_terminal, present_terminal, poll_terminal, close_terminal};
+const Display terminal_display = {open_terminal, present_terminal, poll_terminal, close_terminal};

@@ -233,4 +233,4 @@ bool poll_window(int timeout_ms)
 }
 }
 
-const Display window_display = {"window", open_window, present_window, poll_window, close_window};
+const Display window_display = {open_window, present_window, poll_window, close_window};
