@@ -16,15 +16,24 @@ namespace {
     std::exit(2);
 }
 
+// Reads `text` as a whole number from lo to hi: digits, with a minus sign
+// in front at most.
+bool parse_whole(const std::string& text, long long lo, long long hi, long long* n)
+{
+    const char* value = text.c_str();
+    size_t first = value[0] == '-' ? 1 : 0;
+    if (value[first] < '0' || value[first] > '9') return false;
+    errno = 0;
+    char* end = nullptr;
+    *n = std::strtoll(value, &end, 10);
+    return *end == '\0' && errno != ERANGE && *n >= lo && *n <= hi;
+}
+
 // A whole number from lo to hi, or the process ends.
 long long whole(const char* name, const char* value, long long lo, long long hi, const char* accepts)
 {
-    errno = 0;
-    char* end = nullptr;
-    long long n = std::strtoll(value, &end, 10);
-    bool digits = value[0] >= '0' && value[0] <= '9';
-    if (value[0] == '-' && value[1] >= '0' && value[1] <= '9') digits = true;
-    if (!digits || *end != '\0' || errno == ERANGE || n < lo || n > hi) reject(name, value, accepts);
+    long long n = 0;
+    if (!parse_whole(value, lo, hi, &n)) reject(name, value, accepts);
     return n;
 }
 
@@ -47,10 +56,8 @@ std::vector<ScriptedKey> key_script(const char* value)
         if (colon == std::string::npos) reject("GLOBE_KEYS", value, accepts);
         std::string poll = item.substr(0, colon), code = item.substr(colon + 1);
         auto number = [&](const std::string& s, long long lo, long long hi) {
-            if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 18)
-                reject("GLOBE_KEYS", value, accepts);
-            long long n = std::stoll(s);
-            if (n < lo || n > hi) reject("GLOBE_KEYS", value, accepts);
+            long long n = 0;
+            if (!parse_whole(s, lo, hi, &n)) reject("GLOBE_KEYS", value, accepts);
             return n;
         };
         ScriptedKey key{number(poll, 1, 1ll << 62), int(number(code, 0, 255))};
