@@ -17,5 +17,9 @@ struct Display {
     void (*close)();
 };
 
+// The frame's 64 000 pixels through the palette as bytes red, green, blue,
+// alpha in memory order (what both displays hand on).
+void display_rgba(const uint8_t* frame, const uint8_t* palette, uint32_t* out);
+
 extern const Display window_display;
 extern const Display terminal_display;

@@ -143,12 +143,7 @@ void present_terminal(const uint8_t* frame, const uint8_t* palette)
     shown_valid = true;
 
     static uint32_t pixels[64000];
-    uint32_t colour[256];
-    for (int i = 0; i < 256; ++i) {
-        auto c8 = [&](int c) { return uint32_t(dac_widen(palette[i * 3 + c])); };
-        colour[i] = 0xFF000000u | c8(2) << 16 | c8(1) << 8 | c8(0);   // R, G, B, A in memory order
-    }
-    for (int i = 0; i < 64000; ++i) pixels[i] = colour[frame[i]];
+    display_rgba(frame, palette, pixels);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels),
                                  320, 200, 320 * 4);
     GString* printed = chafa_canvas_print(canvas, term_info);

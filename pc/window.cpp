@@ -61,7 +61,7 @@ bool open_window(const char** why)
                               240 * scale, SDL_WINDOW_RESIZABLE);
     if (window) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
     if (renderer)
-        frame_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+        frame_texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, 320, 200);
     if (!frame_texture) {
         *why = SDL_GetError();
         if (renderer) SDL_DestroyRenderer(renderer);
@@ -109,19 +109,9 @@ SDL_Rect picture_rect()
 
 void present_window(const uint8_t* frame, const uint8_t* palette)
 {
-    uint32_t colour[256];
-    for (int i = 0; i < 256; ++i) {
-        auto c8 = [&](int c) { return uint32_t(dac_widen(palette[i * 3 + c])); };
-        colour[i] = 0xFF000000u | c8(0) << 16 | c8(1) << 8 | c8(2);
-    }
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(frame_texture, nullptr, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < 200; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-        for (int x = 0; x < 320; ++x) row[x] = colour[frame[y * 320 + x]];
-    }
-    SDL_UnlockTexture(frame_texture);
+    static uint32_t pixels[64000];
+    display_rgba(frame, palette, pixels);
+    SDL_UpdateTexture(frame_texture, nullptr, pixels, 320 * 4);
 
     SDL_Rect dest = picture_rect();
     int mx = std::max(1, dest.w / 320), my = std::max(1, dest.h / 200);
