@@ -1,9 +1,9 @@
 // globe_bench.cpp - the plasma globe's costs: building the sphere tables once,
 // and per frame the plasma, the sphere draw and the two together.
 // Run: build/bin/globe_bench
-#include "pc/pc.h"
-#include "plasmaglobe/plasma.h"
-#include "sphere/sphere.h"
+#include <globe/pc.h>
+#include <globe/plasma.h>
+#include <globe/sphere.h>
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // main.cpp - plasmaglobe: a plasma recomputed every frame, turning on a
 // sphere at the top of the screen in shades of blue, until a key is pressed.
-#include "pc/pc.h"
-#include "plasmaglobe/plasma.h"
-#include "sphere/sphere.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/plasma.h>
+#include <globe/sphere.h>
+#include <globe/vga.h>
 
 #include <iostream>
 

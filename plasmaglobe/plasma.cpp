@@ -1,11 +1,11 @@
 // plasma.cpp - wave table, jitter tables, the per-frame plasma and its
 // drifting phases, and the blue palette. All per-frame work is byte
 // arithmetic that wraps modulo 256.
-#include "plasmaglobe/plasma.h"
+#include <globe/plasma.h>
 
-#include "pc/pc.h"
-#include "plasmaglobe/trig.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/trig.h>
+#include <globe/vga.h>
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // trig.cpp - degree/radian conversion and the fixed-point trig tables.
 // The arithmetic is carried in long double, with the single- and double-
 // precision roundings the tables' values depend on made explicitly.
-#include "plasmaglobe/trig.h"
+#include <globe/trig.h>
 
 #include <cmath>
 

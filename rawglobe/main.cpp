@@ -2,19 +2,13 @@
 // NAME.pal on the turning globe until Escape is pressed. A failed load ends
 // it quietly after the loader's line; so does an image the globe cannot
 // show, with one line saying why, before the display changes mode.
-#include "pc/pc.h"
-#include "rawglobe/palette.h"
-#include "rawglobe/raw.h"
-#include "sphere/sphere.h"
+#include <globe/pc.h>
+#include <globe/palette.h>
+#include <globe/raw.h>
+#include <globe/sphere.h>
 
 #include <cstdio>
 #include <string>
-
-namespace {
-// Widest image the globe shows: one more texel and its radius passes 181,
-// where the 16-bit row widths overflow.
-constexpr int max_width = 1143;
-}
 
 int main(int argc, char** argv)
 {
@@ -26,9 +20,9 @@ int main(int argc, char** argv)
     uint8_t* pixels = load_raw(raw_name.c_str(), &w, &h);
     Rgb* palette = load_pal(pal_name.c_str());
     if (!pixels || !palette) return 0;
-    if (w <= 0 || h <= 0 || w > max_width) {
+    if (w <= 0 || h <= 0 || w > sphere_max_width) {
         std::printf("%s is %d x %d: the globe shows images 1 to %d wide and at least 1 high\n", raw_name.c_str(), w, h,
-                    max_width);
+                    sphere_max_width);
         return 0;
     }
 

@@ -1,7 +1,7 @@
 // open_file.cpp - see open_file.h. The file is opened non-blocking, so that
 // even a FIFO without a writer returns at once, and then checked to be a
 // regular file before it is handed over as a stream.
-#include "rawglobe/open_file.h"
+#include "open_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,10 @@
 // palette.cpp - the .pal file and the two whole-palette transfers between
 // memory and the DAC.
-#include "rawglobe/palette.h"
+#include <globe/palette.h>
 
-#include "rawglobe/open_file.h"
-#include "vga/vga.h"
+#include "open_file.h"
+
+#include <globe/vga.h>
 
 #include <cstdio>
 #include <new>

@@ -1,10 +1,10 @@
 // palette_effects.cpp - fades, blackout, cross-fade steps and colour cycling
 // on the DAC. Every step moves an intensity by at most one unit, so the 64
 // steps of a fade always reach black, or a target of 6-bit intensities.
-#include "rawglobe/palette.h"
+#include <globe/palette.h>
 
-#include "pc/pc.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/vga.h>
 
 void pal_fade_out_step()
 {

@@ -2,10 +2,11 @@
 // then the pixels one byte at a time, reporting each outcome on standard
 // output. A file shorter than its 4-byte header is invalid; pixel data
 // beyond raw_max_pixels is refused before anything is read.
-#include "rawglobe/raw.h"
+#include <globe/raw.h>
 
-#include "pc/pc.h"
-#include "rawglobe/open_file.h"
+#include "open_file.h"
+
+#include <globe/pc.h>
 
 #include <sys/stat.h>
 
@@ -18,7 +19,7 @@ int16_t read_field(FILE* f)
     uint8_t bytes[2] = {0, 0};
     size_t got = std::fread(bytes, 1, 2, f);
     (void)got;   // a short header is caught by the length test
-    return static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+    return raw_field(bytes);
 }
 }
 

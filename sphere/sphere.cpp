@@ -2,9 +2,9 @@
 // All floating point is here in sphere_build, carried in extended precision
 // and rounded to single or double exactly where the tables need it; the
 // draw is table look-ups and additions only.
-#include "sphere/sphere.h"
+#include <globe/sphere.h>
 
-#include "pc/pc.h"
+#include <globe/pc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,22 +59,26 @@ SphereMap sphere_build(int16_t w, int16_t h)
 
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
-    // Rows below the 200 visible ones are not drawn, and the last visible
-    // row stops at the frame's end, so no write leaves the screen frame.
+    // Rows below the 200 visible ones are not drawn, and the right half of
+    // the last visible row stops at the frame's end, so no write leaves the
+    // screen frame; a left half always ends inside it.
     int rows = std::min<int>(map.rows, 200);
     for (int i = 0; i < rows; ++i) {
         uint16_t base = static_cast<uint16_t>(map.row_start[i] + phase);
         int centre = 320 * i + 160;
-        int n = std::min<int>(map.half_width[i], 64000 - centre);
+        int n = map.half_width[i];
+        int n_right = std::min(n, 64000 - centre);
         const int16_t* offset = map.offset[i].data();
         uint8_t* right = pc_vram() + centre;
         uint8_t* left = right;
-        for (int k = 0; k < n; ++k) {
+        int k = 0;
+        for (; k < n_right; ++k) {
             uint16_t v = static_cast<uint16_t>(offset[k]);
             uint8_t a = texture[static_cast<uint16_t>(base + v)];
             uint8_t b = texture[static_cast<uint16_t>(base - v)];
             *right++ = a;
             *left-- = b;
         }
+        for (; k < n; ++k) *left-- = texture[static_cast<uint16_t>(base - static_cast<uint16_t>(offset[k]))];
     }
 }

@@ -1,8 +1,8 @@
 // pc_test.cpp - the emulated PC as a program sees it through the ports and
 // the VGA library: the DAC, the retrace signal, the mode set, the index/data
 // register pairs and the keyboard buffer.
-#include "pc/pc.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/vga.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // plasma_test.cpp - the plasma globe's wave table, its first frame, the phase
 // drift and the blue palette.
-#include "pc/pc.h"
-#include "plasmaglobe/plasma.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/plasma.h>
+#include <globe/vga.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // rawconv_e2e_test.cpp - the real rawconv binary on pictures written here:
 // the pair it makes and what rawglobe shows of it, its sizes, its PNG of a
 // pair, and its refusals, which leave no file behind.
-#include "pc/pc.h"
-#include "sphere/sphere.h"
+#include <globe/pc.h>
+#include <globe/sphere.h>
 #include "tests/png_read.h"
 #include "tests/run.h"
 

@@ -2,8 +2,8 @@
 // built here and on the Earth sample: its lines, its exit status, the keys
 // it reads, and its screenshot, compared with the frame the sphere mapper
 // draws for the same image and phase.
-#include "pc/pc.h"
-#include "sphere/sphere.h"
+#include <globe/pc.h>
+#include <globe/sphere.h>
 #include "tests/png_read.h"
 #include "tests/run.h"
 

@@ -1,11 +1,11 @@
 // rawglobe_loaders_test.cpp - the .raw and .pal loaders against files built
 // here: what each prints on standard output, what it returns, and the
 // sizes it reports.
-#include "pc/pc.h"
-#include "rawglobe/palette.h"
-#include "rawglobe/raw.h"
+#include <globe/pc.h>
+#include <globe/palette.h>
+#include <globe/raw.h>
 #include "tests/run.h"
-#include "vga/vga.h"
+#include <globe/vga.h>
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // rawglobe_palette_test.cpp - fades, blackout, cross-fade steps and colour
 // cycling on the emulated DAC, on a test clock so that delays and retrace
 // waits take no time.
-#include "pc/pc.h"
-#include "rawglobe/palette.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/palette.h>
+#include <globe/vga.h>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // its files decoded with giflib: the screen and the loop, the delays
 // against the time shown, the stored rectangles and colour tables, the
 // decoded pictures against what was fed, and recordings that cannot be written.
-#include "pc/devices.h"
-#include "pc/recorder.h"
+#include "recorder.h"
 #include "tests/run.h"
+
+#include <globe/settings.h>
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

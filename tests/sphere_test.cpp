@@ -1,7 +1,7 @@
 // sphere_test.cpp - the sphere's tables for the plasma's 255 x 60 texture and
 // a full 320 x 200 picture, and what one frame draws.
-#include "pc/pc.h"
-#include "sphere/sphere.h"
+#include <globe/pc.h>
+#include <globe/sphere.h>
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // trig_test.cpp - the fixed-point trig tables: the entries that show the
 // 65 535 scale, the single-precision angle and the truncation; the direct
 // and wrapping look-ups; and the radians-to-degrees conversion.
-#include "plasmaglobe/trig.h"
+#include <globe/trig.h>
 
 #include <gtest/gtest.h>
 

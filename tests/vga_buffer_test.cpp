@@ -2,9 +2,9 @@
 // and reads, runs, lines, fills and the copy to the screen, where writes at
 // coordinates outside the frame land, and the unchained register values as
 // read back through the ports.
-#include "pc/pc.h"
-#include "vga/buffer.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/buffer.h>
+#include <globe/vga.h>
 
 #include <gtest/gtest.h>
 

@@ -23,9 +23,8 @@ bool temp_create(const std::string& target, TempFile* out, std::string* error)
     }
     mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
     out->path = buffer.data();
-    out->stream = fdopen(fd, "wb");
+    out->stream = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!out->stream) {
         *error = "cannot write " + target + ": " + std::strerror(errno);
         close(fd);

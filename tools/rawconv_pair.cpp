@@ -1,6 +1,5 @@
-// rawconv_pair.cpp - see rawconv_pair.h. The .raw header is the width and
-// the height as 16-bit little-endian numbers; the .pal file is 256 entries
-// of red, green, blue.
+// rawconv_pair.cpp - see rawconv_pair.h. The .raw header is raw.h's; the
+// .pal file is 256 entries of red, green, blue.
 #include "tools/rawconv_pair.h"
 
 #include "tools/rawconv_file.h"
@@ -16,8 +15,10 @@
 namespace {
 std::string raw_bytes(const IndexedImage& image)
 {
-    std::string bytes = {char(image.width & 0xFF), char(image.width >> 8), char(image.height & 0xFF),
-                         char(image.height >> 8)};
+    uint8_t header[raw_header_bytes];
+    raw_put_field(header, int16_t(image.width));
+    raw_put_field(header + 2, int16_t(image.height));
+    std::string bytes(header, header + raw_header_bytes);
     bytes.append(image.pixels.begin(), image.pixels.end());
     return bytes;
 }
@@ -91,12 +92,12 @@ bool read_pair(const std::string& name, IndexedImage* out, std::string* error)
     if (!read_start(raw, 4 + max_texels, &raw_data, &raw_size, error) ||
         !read_start(pal, 768, &pal_data, &pal_size, error))
         return false;
-    if (raw_size < 4) {
+    if (raw_size < size_t(raw_header_bytes)) {
         *error = raw + " is shorter than its 4-byte header";
         return false;
     }
-    auto field = [&](int at) { return int16_t(uint8_t(raw_data[at]) | uint8_t(raw_data[at + 1]) << 8); };
-    int w = field(0), h = field(2);
+    const auto* header = reinterpret_cast<const uint8_t*>(raw_data.data());
+    int w = raw_field(header), h = raw_field(header + 2);
     if (long(raw_size) != 4 + long(w) * h) {
         *error = raw + " is " + std::to_string(raw_size) + " bytes long, not the 4 + " + std::to_string(w) +
                  " x " + std::to_string(h) + " its header calls for";

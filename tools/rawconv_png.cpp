@@ -2,7 +2,7 @@
 // written through a temporary file.
 #include "tools/rawconv_png.h"
 
-#include "pc/indexed_png.h"
+#include "indexed_png.h"
 #include "tools/rawconv_file.h"
 
 bool write_png(const std::string& path, const IndexedImage& image, std::string* error)

@@ -1,10 +1,13 @@
-// rawconv_size.h - the sizes an image can have on the globe: 7 to 1143
-// texels wide (below 7 the globe has no pixel, above 1143 its radius passes
-// what the mapper computes), at least 1 high, at most 65532 texels in all.
+// rawconv_size.h - the sizes an image can have on the globe: as wide as the
+// sphere mapper draws (sphere.h), at least 1 high, and no more texels than
+// a .raw image holds (raw.h).
 //
 //   Size s = default_size(picture_w, picture_h);   // 320 wide, same shape
 //   if (!parse_size("256x128", &s, &error)) ...    // --size, checked
 #pragma once
+
+#include <globe/raw.h>
+#include <globe/sphere.h>
 
 #include <string>
 
@@ -12,7 +15,7 @@ struct Size {
     int width = 0, height = 0;
 };
 
-constexpr int min_width = 7, max_width = 1143, max_texels = 65532;
+constexpr int min_width = sphere_min_visible_width, max_width = sphere_max_width, max_texels = int(raw_max_pixels);
 
 // 320 wide and the picture's shape, made smaller (shape kept as far as the
 // limits allow) when that would pass max_texels.

@@ -2,10 +2,10 @@
 // primitives, and the unchained set-up through the sequencer and the CRT
 // controller. Every offset is a uint16_t into a 64 KiB block, which is what
 // keeps out-of-frame coordinates inside the buffers without any check.
-#include "vga/buffer.h"
+#include <globe/buffer.h>
 
-#include "pc/pc.h"
-#include "vga/vga.h"
+#include <globe/pc.h>
+#include <globe/vga.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // vga.cpp - display modes through the BIOS, the DAC through its ports, and
 // the retrace wait on input status register 1.
-#include "vga/vga.h"
+#include <globe/vga.h>
 
-#include "pc/pc.h"
+#include <globe/pc.h>
 
 uint8_t* screen = nullptr;
 

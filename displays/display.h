@@ -1,0 +1,31 @@
+// display.h - a way of showing the screen: a window, the terminal, or none
+// (headless). host.cpp chooses one as graphics mode begins and hands it the
+// frames the machine scans out.
+#pragma once
+
+#include <cstdint>
+
+// What a display's own keys ask of the captures (capture.h), as bits.
+enum DisplayCommand : unsigned { command_screenshot = 1, command_record = 2 };
+
+struct Display {
+    // Opens the display; false (with `why` set) when it cannot be had.
+    bool (*open)(const char** why);
+    // Shows the 320 x 200 frame through the 256-entry palette of 6-bit
+    // red, green, blue triples.
+    void (*present)(const uint8_t* frame, const uint8_t* palette);
+    // Hands the keys pressed meanwhile to the machine (seam_key), waiting
+    // up to `timeout_ms` for one; returns the DisplayCommand bits of the
+    // display's own keys that were pressed.
+    unsigned (*poll)(int timeout_ms);
+    void (*close)();
+};
+
+// The frame's 64 000 pixels through the palette as bytes red, green, blue,
+// alpha in memory order (what the window and the terminal hand on).
+void display_rgba(const uint8_t* frame, const uint8_t* palette, uint32_t* out);
+
+extern const Display window_display;
+extern const Display terminal_display;
+// No picture; keys from standard input.
+extern const Display headless_display;

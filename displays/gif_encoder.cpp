@@ -1,0 +1,406 @@
+// gif_encoder.cpp - see gif_encoder.h. giflib codes each image into memory
+// (its output goes to `sink`); the last image coded is held back there so
+// that frames which change nothing can still add their time to its delay,
+// and is written to the stream once the next image is coded or the file
+// ends.
+#include "gif_encoder.h"
+
+#include <globe/seam.h>
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+constexpr int width = 320, height = 200, screen_pixels = width * height;
+constexpr unsigned max_delay = 65535;   // centiseconds, the 16 bits a frame's delay has
+constexpr unsigned min_delay = gif_min_delay_cs;
+constexpr uint32_t no_colour = ~0u;     // no 18-bit colour: what the screen shows before the first frame
+// Rectangles up to this many pixels are coded both with and without
+// transparency and the smaller kept; larger ones are coded once.
+constexpr int both_codings_up_to = 20000;
+
+using Bytes = std::vector<uint8_t>;
+using Frame = std::vector<uint8_t>;
+using Keys = std::array<uint32_t, 256>;
+using Slots = std::array<int16_t, 256>;   // a table slot per DAC index, -1 for none
+
+struct Box {
+    int left = width, top = height, right = -1, bottom = -1;   // inclusive
+    bool empty() const { return right < left; }
+    int w() const { return right - left + 1; }
+    int h() const { return bottom - top + 1; }
+    int area() const { return w() * h(); }
+};
+}
+
+struct GifEncoder {
+    FILE* file = nullptr;
+    GifFileType* gif = nullptr;
+    Bytes* sink = nullptr;   // where giflib's output goes
+
+    // The frame being coded.
+    Frame frame = Frame(screen_pixels);
+    std::array<uint8_t, 768> palette;
+
+    // What a player shows after the frames written: the last frame coded
+    // and the colours of its indices, each an 18-bit key of 6-bit red,
+    // green and blue.
+    Frame shown = Frame(screen_pixels);
+    Keys shown_keys;
+    Frame changed = Frame(screen_pixels);
+
+    // The last frame coded, held back so that frames which change nothing
+    // add their time to its delay (bytes 4 and 5 of its control block).
+    Bytes held;
+    unsigned held_delay = 0;
+
+    bool header_written = false;
+    std::vector<uint32_t> global;                   // the global table's colours
+    std::vector<std::pair<uint32_t, int>> lookup;   // the same, sorted, with their slots
+    int global_spare = -1;                          // a slot holding no colour, or -1
+
+    // For the palette last seen: the colour and global slot of each index.
+    std::array<uint8_t, 768> keyed_palette;
+    bool keyed = false;
+    Keys keys;
+    Slots global_slot;
+
+    std::vector<GifPixelType> pixels;
+    std::array<Bytes, 2> codings;
+};
+
+namespace {
+uint32_t key_at(const uint8_t* palette, int i)
+{
+    return uint32_t(palette[i * 3] & 63) << 12 | uint32_t(palette[i * 3 + 1] & 63) << 6 | (palette[i * 3 + 2] & 63);
+}
+
+int table_size(size_t colours)
+{
+    int size = 2;
+    while (size_t(size) < colours) size *= 2;
+    return size;
+}
+
+int to_sink(GifFileType* gif, const GifByteType* data, int length)
+{
+    Bytes& sink = *static_cast<GifEncoder*>(gif->UserData)->sink;
+    sink.insert(sink.end(), data, data + length);
+    return length;
+}
+
+bool write_out(GifEncoder& r, const Bytes& bytes)
+{
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), r.file) == bytes.size();
+}
+
+// The colour of each DAC index and its slot in the global table, redone
+// only when the palette changed.
+void refresh_keys(GifEncoder& r)
+{
+    if (r.keyed && r.keyed_palette == r.palette) return;
+    r.keyed_palette = r.palette;
+    r.keyed = true;
+    for (int i = 0; i < 256; ++i) {
+        r.keys[i] = key_at(r.palette.data(), i);
+        auto at = std::lower_bound(r.lookup.begin(), r.lookup.end(), std::pair(r.keys[i], 0));
+        r.global_slot[i] = at != r.lookup.end() && at->first == r.keys[i] ? int16_t(at->second) : -1;
+    }
+}
+
+ColorMapObject* make_map(const std::vector<uint32_t>& colours, int size)
+{
+    ColorMapObject* map = GifMakeMapObject(size, nullptr);
+    if (!map) return nullptr;
+    for (int i = 0; i < size; ++i) {
+        uint32_t key = size_t(i) < colours.size() ? colours[i] : 0;
+        map->Colors[i] = {dac_widen(uint8_t(key >> 12)), dac_widen(uint8_t(key >> 6 & 63)), dac_widen(uint8_t(key & 63))};
+    }
+    return map;
+}
+
+// The screen, the global table (the distinct colours of the first frame's
+// palette) and the extension that makes players loop forever.
+bool write_header(GifEncoder& r)
+{
+    r.header_written = true;
+    for (int i = 0; i < 256; ++i) {
+        uint32_t key = key_at(r.palette.data(), i);
+        auto at = std::lower_bound(r.lookup.begin(), r.lookup.end(), std::pair(key, 0));
+        if (at != r.lookup.end() && at->first == key) continue;
+        r.lookup.insert(at, {key, int(r.global.size())});
+        r.global.push_back(key);
+    }
+    int size = table_size(r.global.size());
+    r.global_spare = size_t(size) > r.global.size() ? int(r.global.size()) : -1;
+
+    Bytes header;
+    r.sink = &header;
+    ColorMapObject* map = make_map(r.global, size);
+    static const GifByteType loop[3] = {1, 0, 0};   // sub-block 1: play 0 more times, that is for ever
+    bool ok = map && EGifPutScreenDesc(r.gif, width, height, 8, 0, map) == GIF_OK &&
+              EGifPutExtensionLeader(r.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+              EGifPutExtensionBlock(r.gif, 11, "NETSCAPE2.0") == GIF_OK &&
+              EGifPutExtensionBlock(r.gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(r.gif) == GIF_OK;
+    GifFreeMapObject(map);
+    return ok && write_out(r, header);
+}
+
+// Marks the pixels whose shown colour the pending frame changes, notes the
+// indices they take, and returns the rectangle around them.
+Box find_changes(GifEncoder& r, std::array<bool, 256>& used, int& count)
+{
+    Box box;
+    count = 0;
+    bool same_colours = r.keys == r.shown_keys;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* frame = r.frame.data() + y * width;
+        const uint8_t* shown = r.shown.data() + y * width;
+        uint8_t* changed = r.changed.data() + y * width;
+        if (same_colours && std::memcmp(frame, shown, width) == 0) {
+            std::memset(changed, 0, width);
+            continue;
+        }
+        int row_count = 0;
+        for (int x = 0; x < width; ++x) {
+            changed[x] = r.keys[frame[x]] != r.shown_keys[shown[x]];
+            row_count += changed[x];
+        }
+        if (row_count == 0) continue;
+        int first = 0, last = width - 1;
+        while (!changed[first]) ++first;
+        while (!changed[last]) --last;
+        for (int x = first; x <= last; ++x)
+            if (changed[x]) used[frame[x]] = true;
+        box.left = std::min(box.left, first);
+        box.right = std::max(box.right, last);
+        box.top = std::min(box.top, y);
+        box.bottom = y;
+        count += row_count;
+    }
+    return box;
+}
+
+// The rectangle's pixels as table slots: unchanged ones as `transparent`
+// when that is a slot, the rest through `slot`; false if a colour has none.
+bool fill(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
+{
+    r.pixels.resize(size_t(box.area()));
+    GifPixelType* out = r.pixels.data();
+    for (int y = box.top; y <= box.bottom; ++y) {
+        const uint8_t* frame = r.frame.data() + y * width;
+        const uint8_t* changed = r.changed.data() + y * width;
+        for (int x = box.left; x <= box.right; ++x) {
+            int s = transparent >= 0 && !changed[x] ? transparent : slot[frame[x]];
+            if (s < 0) return false;
+            *out++ = GifPixelType(s);
+        }
+    }
+    return true;
+}
+
+// The filled pixels as one image into `out`: its graphics control block
+// (delay 0 for now), its descriptor, the local table if any, the LZW data.
+bool put_image(GifEncoder& r, Bytes& out, const Box& box, const std::vector<uint32_t>* local, int transparent)
+{
+    out.clear();
+    r.sink = &out;
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, 0, transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(r.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) return false;
+
+    ColorMapObject* map = nullptr;
+    if (local) {
+        map = make_map(*local, table_size(local->size() + (transparent >= 0 ? 1 : 0)));
+        if (!map) return false;
+    } else if (r.gif->Image.ColorMap) {
+        GifFreeMapObject(r.gif->Image.ColorMap);   // giflib would drop the last local table unfreed
+        r.gif->Image.ColorMap = nullptr;
+    }
+    bool ok = EGifPutImageDesc(r.gif, box.left, box.top, box.w(), box.h(), false, map) == GIF_OK &&
+              EGifPutLine(r.gif, r.pixels.data(), box.area()) == GIF_OK;
+    GifFreeMapObject(map);
+    return ok;
+}
+
+void set_held_delay(GifEncoder& r, unsigned cs)
+{
+    r.held_delay = cs;
+    r.held[4] = uint8_t(cs & 0xFF);
+    r.held[5] = uint8_t(cs >> 8);
+}
+
+// Writes the held frame to the file and holds `next` in its place.
+bool hold(GifEncoder& r, Bytes& next)
+{
+    if (!write_out(r, r.held)) return false;
+    std::swap(r.held, next);
+    set_held_delay(r, 0);
+    return true;
+}
+
+// Adds `cs` to the time the held frame is shown; what one delay cannot
+// hold goes to frames that change nothing, none shorter than the minimum.
+bool extend_held(GifEncoder& r, uint64_t cs)
+{
+    while (cs > 0) {
+        if (max_delay - r.held_delay < std::min<uint64_t>(cs, min_delay)) {
+            r.pixels.assign(1, 0);
+            if (!put_image(r, r.codings[0], Box{0, 0, 0, 0}, nullptr, 0) || !hold(r, r.codings[0])) return false;
+        }
+        uint64_t add = std::min<uint64_t>(cs, max_delay - r.held_delay);
+        if (cs - add == 1) --add;
+        set_held_delay(r, r.held_delay + unsigned(add));
+        cs -= add;
+    }
+    return true;
+}
+
+// Codes the changed rectangle in the global table: with a slot that no
+// changed pixel needs as the transparent one for the unchanged, and with
+// every pixel drawn; both when small enough, keeping the smaller. -1 when
+// the global table cannot show it, -2 on an error.
+int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& used, int changed_count)
+{
+    std::array<bool, 256> slot_needed{};
+    for (int i = 0; i < 256; ++i) {
+        if (!used[i]) continue;
+        if (r.global_slot[i] < 0) return -1;
+        slot_needed[r.global_slot[i]] = true;
+    }
+    int transparent = r.global_spare;
+    for (int s = 0; transparent < 0 && s < int(r.global.size()); ++s)
+        if (!slot_needed[s]) transparent = s;
+    if (changed_count == box.area()) transparent = -1;   // nothing would be transparent
+
+    int best = -1;
+    auto code = [&](int which, int t) {
+        if (!fill(r, box, r.global_slot, t)) return true;
+        if (!put_image(r, r.codings[which], box, nullptr, t)) return false;
+        if (best < 0 || r.codings[which].size() < r.codings[best].size()) best = which;
+        return true;
+    };
+    auto code_transparent = [&] { return transparent < 0 || code(0, transparent); };
+    auto code_opaque = [&] { return code(1, -1); };
+    bool ok;
+    if (box.area() <= both_codings_up_to) ok = code_transparent() && code_opaque();
+    else if (changed_count * 2 <= box.area()) ok = code_transparent() && (best >= 0 || code_opaque());
+    else ok = code_opaque() && (best >= 0 || code_transparent());
+    return ok ? best : -2;
+}
+
+// Codes the changed rectangle with a local table of the colours the
+// changed pixels need and a transparent slot after them; with all 256 of
+// them needed, the table is the whole palette and every pixel is drawn.
+bool code_in_local(GifEncoder& r, const Box& box, const std::array<bool, 256>& used, int changed_count)
+{
+    std::vector<uint32_t> local;
+    for (int i = 0; i < 256; ++i)
+        if (used[i]) local.push_back(r.keys[i]);
+    std::sort(local.begin(), local.end());
+    local.erase(std::unique(local.begin(), local.end()), local.end());
+    int transparent = changed_count == box.area() || local.size() == 256 ? -1 : int(local.size());
+    Slots slot;
+    for (int i = 0; i < 256; ++i) {
+        auto at = std::lower_bound(local.begin(), local.end(), r.keys[i]);
+        slot[i] = at != local.end() && *at == r.keys[i] ? int16_t(at - local.begin()) : -1;
+    }
+    return fill(r, box, slot, transparent) && put_image(r, r.codings[0], box, &local, transparent);
+}
+
+// Codes the frame in `frame` and `palette`, shown for `cs` centiseconds: the
+// rectangle it changes, or only more time for the held frame when it
+// changes nothing.
+bool code_frame(GifEncoder& r, uint64_t cs)
+{
+    if (!r.header_written && !write_header(r)) return false;
+    refresh_keys(r);
+    std::array<bool, 256> used{};
+    int changed_count = 0;
+    Box box = find_changes(r, used, changed_count);
+    bool ok;
+    if (box.empty()) {
+        ok = extend_held(r, cs);
+    } else {
+        int best = code_in_global(r, box, used, changed_count);
+        if (best == -1) best = code_in_local(r, box, used, changed_count) ? 0 : -2;
+        ok = best >= 0 && hold(r, r.codings[best]) && extend_held(r, cs);
+    }
+    std::swap(r.shown, r.frame);
+    r.shown_keys = r.keys;
+    return ok;
+}
+
+
+const char* system_error() { return std::strerror(errno ? errno : EIO); }
+}
+
+GifEncoder* gif_encoder_open(FILE* out, const char** why)
+{
+    auto* e = new GifEncoder;
+    e->file = out;
+    e->shown_keys.fill(no_colour);
+    int error = 0;
+    e->gif = EGifOpen(e, to_sink, &error);
+    if (!e->gif) {
+        *why = GifErrorString(error);
+        delete e;
+        return nullptr;
+    }
+    EGifSetGifVersion(e->gif, true);
+    return e;
+}
+
+bool gif_encoder_add(GifEncoder* e, const uint8_t* frame, const uint8_t* palette, uint64_t cs, const char** why)
+{
+    std::memcpy(e->frame.data(), frame, screen_pixels);
+    std::memcpy(e->palette.data(), palette, e->palette.size());
+    errno = 0;
+    bool ok;
+    // A frame gets at least the shortest delay; so that the file still
+    // lasts as long as the frames were shown, the held frame gives up what
+    // is missing, or, when it has too little, the frame's time is its.
+    if (cs >= min_delay || e->held.empty()) {
+        ok = code_frame(*e, std::max<uint64_t>(cs, min_delay));
+    } else if (e->held_delay + cs >= 2 * min_delay) {
+        set_held_delay(*e, e->held_delay + unsigned(cs) - min_delay);
+        ok = code_frame(*e, min_delay);
+    } else {
+        ok = extend_held(*e, cs);
+    }
+    if (!ok) *why = system_error();
+    return ok;
+}
+
+bool gif_encoder_close(GifEncoder* e, const char** why)
+{
+    Bytes trailer;
+    e->sink = &trailer;
+    int error = 0;
+    int closed = EGifCloseFile(e->gif, &error);
+    e->gif = nullptr;
+    bool ok = closed == GIF_OK;
+    if (!ok) *why = GifErrorString(error);
+    errno = 0;
+    if (ok && !(write_out(*e, e->held) && write_out(*e, trailer))) {
+        ok = false;
+        *why = system_error();
+    }
+    delete e;
+    return ok;
+}
+
+void gif_encoder_discard(GifEncoder* e)
+{
+    Bytes discard;
+    e->sink = &discard;
+    if (e->gif) EGifCloseFile(e->gif, nullptr);
+    delete e;
+}

@@ -1,0 +1,96 @@
+// host.cpp - the displays as the machine's host (seam.h). The display is
+// chosen as graphics mode begins: GLOBE_VIDEO, or by default the window when
+// one can be opened, else the terminal when standard output is one, else
+// none, with one line saying so. Every frame the machine scans out is shown
+// on it and handed to the captures; keys come from it, or from standard
+// input, and its own keys go to the captures.
+#include "capture.h"
+#include "display.h"
+
+#include <globe/pc.h>
+#include <globe/seam.h>
+#include <globe/settings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const Display* active;   // null outside graphics mode
+bool told_headless;
+
+// The frame last shown, for a capture key's screenshot: kept while a
+// display with capture keys is up.
+bool keep_shown;
+uint8_t shown_pixels[64000], shown_dac[768];
+
+[[noreturn]] void cannot_open(const char* what, const char* setting, const char* why)
+{
+    std::fprintf(stderr, "%s: cannot open %s (GLOBE_VIDEO=%s): %s\n", program_name(), what, setting, why);
+    std::exit(1);
+}
+
+const Display* choose()
+{
+    const char* why = "";
+    switch (settings().video) {
+    case Video::none: return &headless_display;
+    case Video::window:
+        if (!window_display.open(&why)) cannot_open("a window", "window", why);
+        return &window_display;
+    case Video::terminal:
+        if (!terminal_display.open(&why)) cannot_open("the terminal display", "terminal", why);
+        return &terminal_display;
+    case Video::automatic:
+        if (window_display.open(&why)) return &window_display;
+        if (terminal_display.open(&why)) return &terminal_display;
+        if (!told_headless)
+            std::fprintf(stderr,
+                         "%s: no window can be opened and standard output is no terminal; running without a "
+                         "display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard input\n",
+                         program_name());
+        told_headless = true;
+        return &headless_display;
+    }
+    return &headless_display;
+}
+
+void gather_keys(int timeout_ms)
+{
+    unsigned commands = (active ? active : &headless_display)->poll(timeout_ms);
+    if (commands) capture_commands(commands, shown_pixels, shown_dac, pc_clock_ns());
+}
+
+void graphics_begin(uint64_t ns)
+{
+    active = choose();
+    keep_shown = active == &window_display;
+    capture_graphics_begin(ns);
+}
+
+void frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
+{
+    active->present(pixels, dac);
+    if (keep_shown) {
+        std::memcpy(shown_pixels, pixels, sizeof shown_pixels);
+        std::memcpy(shown_dac, dac, sizeof shown_dac);
+    }
+    capture_frame(pixels, dac, ns);
+    gather_keys(0);   // a window answers its desktop at every frame, also while the program waits
+}
+
+void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
+{
+    capture_graphics_end(pixels, dac, ns);
+    active->close();
+    active = nullptr;
+    keep_shown = false;
+}
+
+const SeamHost displays_host = {graphics_begin, frame, graphics_end, gather_keys};
+}
+
+// Attaches the displays before main runs and before the settings are read.
+// The globe::displays target names this function to the linker, so linking
+// the library is all a program does to have its displays.
+extern "C" [[gnu::constructor(101)]] void globe_displays_attach() { seam_attach(&displays_host); }

@@ -1,0 +1,16 @@
+// terminal.h - the terminal the program was started from (terminal.cpp):
+// its keyboard mode, its alternate screen, and writes to it. Whatever is
+// changed is put back at exit and on fatal signals.
+#pragma once
+
+#include <cstddef>
+
+// Raw keys: no echo, no line buffering; false when standard input is no
+// terminal.
+bool terminal_keys_raw();
+// The alternate screen with the cursor hidden, for a picture drawn there.
+void terminal_screen_enter();
+void terminal_screen_leave();
+// Writes all of `s` to standard output, retrying when a signal interrupts;
+// false when the terminal takes no more. Safe in a signal handler.
+bool terminal_write(const char* s, size_t n);

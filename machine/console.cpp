@@ -1,0 +1,76 @@
+// console.cpp - the console library: kbhit, getch and delay. Every kbhit is
+// one poll, once per frame, and keeps the frame rate (GLOBE_FPS, 70 by
+// default, 0 for none): at 70, the VGA's own rate, it waits until the frame
+// just drawn has been scanned out, so each is shown exactly once; at other
+// rates it keeps its own pace. GLOBE_FRAMES=N puts an Escape in the buffer
+// just before the (N+1)-th poll; GLOBE_KEYS puts its keys there from the
+// polls it names on. Keys pressed at the host arrive through the seam.
+#include "host.h"
+#include "keyboard.h"
+#include "retrace.h"
+#include "scanout.h"
+
+#include <globe/pc.h>
+#include <globe/settings.h>
+
+namespace {
+int64_t polls;
+size_t next_scripted;   // the first GLOBE_KEYS entry still to come
+uint64_t next_frame_ns;
+bool pacing_started;
+
+// `shown`: the frame was scanned out as this poll began.
+void keep_frame_rate(bool shown)
+{
+    unsigned fps = unsigned(settings().fps);
+    if (fps == 0) return;
+    if (fps == retrace_hz) {
+        if (!shown) scanout_sleep_until(scanout_next_ns());
+        return;
+    }
+    uint64_t period = 1000000000ull / fps;
+    uint64_t now = pc_clock_ns();
+    if (!pacing_started || now > next_frame_ns + period) {
+        pacing_started = true;   // start, or fell behind: no catching up
+        next_frame_ns = now;
+    }
+    scanout_sleep_until(next_frame_ns);
+    next_frame_ns += period;
+}
+
+// Keys from the host; without one, a wait is only a wait.
+void gather_keys(int timeout_ms)
+{
+    if (const SeamHost* h = host()) h->gather_keys(timeout_ms);
+    else if (timeout_ms > 0) scanout_sleep_until(pc_clock_ns() + uint64_t(timeout_ms) * 1000000ull);
+}
+}
+
+int pc_kbhit()
+{
+    ++polls;
+    if (settings().frames >= 0 && polls == settings().frames + 1) keyboard_push(27);
+    const auto& script = settings().keys;
+    while (next_scripted < script.size() && script[next_scripted].poll <= polls)
+        keyboard_push(script[next_scripted++].code);
+    bool shown = scanout_catch_up();
+    if (pc_bios_mode() == 0x13) keep_frame_rate(shown);
+    gather_keys(0);
+    return keyboard_waiting();
+}
+
+int pc_getch()
+{
+    scanout_catch_up();
+    while (!keyboard_waiting()) {
+        gather_keys(20);
+        scanout_catch_up();
+    }
+    return keyboard_pop();
+}
+
+void pc_delay(unsigned ms)
+{
+    scanout_catch_up();
+    scanout_sleep_until(pc_clock_ns() + uint64_t(ms) * 1000000ull);
+}

@@ -1,0 +1,80 @@
+// pc.h - the PC the programs run on: display memory, I/O ports, the interrupt
+// flag, the BIOS video service, the console keyboard, delay and time.
+//
+// Everything above this layer reaches the hardware only through these calls,
+// as a DOS program reaches a real machine. Typical use:
+//   pc_bios_set_mode(0x13);            // graphics: display memory cleared
+//   pc_outb(0x3C8, i); pc_outb(0x3C9, r); ...   // the DAC through its ports
+//   while (!pc_kbhit()) { draw into pc_vram(); }   // one poll per frame
+//   pc_bios_set_mode(0x03);            // text: the display goes away
+// The layer owns all its state; nothing it returns is to be freed.
+//
+// In graphics mode the VGA scans a frame out every 1/70 s of the layer's
+// clock; it is shown (see seam.h) at the first of these calls after that
+// moment: pc_kbhit, pc_getch, pc_delay, a read of port 3DAh, a mode set.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Display memory: the 64 KiB window at segment A000h. The screen frame of
+// mode 13h is its first 64 000 bytes.
+uint8_t* pc_vram();
+
+// A zero-filled 64 KiB block, the segment a far allocation lives in: any
+// 16-bit offset from its start stays inside it. Null when memory is out.
+// Owned by the caller; release with pc_segment_free.
+uint8_t* pc_segment_alloc();
+void pc_segment_free(uint8_t* block);
+// For tests: the next `count` calls of pc_segment_alloc return null, as
+// they would with memory out.
+void pc_segment_fail_next(int count);
+
+// Port I/O. A word write sends the low byte to `port` and the high byte to
+// `port + 1`, as an OUT DX, AX does on the VGA's index/data pairs.
+void pc_outb(uint16_t port, uint8_t value);
+void pc_outw(uint16_t port, uint16_t value);
+uint8_t pc_inb(uint16_t port);
+
+// One port access as the trace records it.
+struct PortAccess {
+    uint16_t port;
+    uint8_t value;
+    bool write;
+    bool interrupts_enabled;   // the processor's flag as the access was made
+};
+// For tests: records every byte-wide port access into `trace` until called
+// again with null.
+void pc_trace_ports(std::vector<PortAccess>* trace);
+
+// The processor's interrupt flag (CLI / STI).
+void pc_disable();
+void pc_enable();
+bool pc_interrupts_enabled();
+
+// BIOS video service, interrupt 10h function 00h: set video mode.
+// 13h clears display memory and shows the graphics screen; 03h returns to
+// text. Standard output is flushed before the display changes.
+void pc_bios_set_mode(uint8_t mode);
+uint8_t pc_bios_mode();
+
+// Console keyboard. pc_kbhit reports a waiting key without consuming it; it
+// is the once-per-frame poll at which the frame rate is kept. pc_getch
+// consumes one key, waiting for it if needed; keys without a character come
+// as 0 followed by their scan code.
+int pc_kbhit();
+int pc_getch();
+
+// Busy-wait of the console library, in milliseconds.
+void pc_delay(unsigned ms);
+
+// Seconds since the epoch, as the C library's time(0) gives them.
+long pc_time();
+
+// The clock behind the retrace signal, delay and frame pacing, in
+// nanoseconds since start-up.
+uint64_t pc_clock_ns();
+
+// For tests: replace the real clock by one that stands still except when
+// the layer sleeps, so that waits take no real time and end exactly.
+void pc_clock_use_test(uint64_t start_ns);
