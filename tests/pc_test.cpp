@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr uint64_t frame_ns = 1000000000ull / 70;
@@ -47,12 +50,41 @@ TEST(Dac, APartialTripleChangesNothingUntilComplete)
     EXPECT_EQ(b, 30);
 }
 
-TEST(Dac, AccessLeavesInterruptsEnabled)
+// The DAC's index and data ports are shared with anything an interrupt
+// might run, so each entry goes through them with interrupts disabled, and
+// they are enabled again after it.
+TEST(Dac, EntriesGoThroughThePortsWithInterruptsDisabled)
 {
-    uint8_t r, g, b;
-    vga_set_dac(1, 1, 1, 1);
-    vga_get_dac(1, &r, &g, &b);
-    EXPECT_TRUE(pc_interrupts_enabled());
+    struct Case {
+        const char* why;
+        void (*access)();
+        std::vector<PortAccess> expected;   // interrupts disabled for each
+    } cases[] = {
+        {"set: the write index, then red, green, blue",
+         [] { vga_set_dac(17, 40, 41, 42); },
+         {{0x3C8, 17, true, false}, {0x3C9, 40, true, false}, {0x3C9, 41, true, false}, {0x3C9, 42, true, false}}},
+        {"get: the read index, then three reads of the entry just set",
+         [] {
+             uint8_t r, g, b;
+             vga_get_dac(17, &r, &g, &b);
+         },
+         {{0x3C7, 17, true, false}, {0x3C9, 40, false, false}, {0x3C9, 41, false, false}, {0x3C9, 42, false, false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PortAccess> trace;
+        pc_trace_ports(&trace);
+        c.access();
+        pc_trace_ports(nullptr);
+        ASSERT_EQ(trace.size(), c.expected.size()) << c.why;
+        for (size_t i = 0; i < trace.size(); ++i) {
+            const PortAccess &got = trace[i], &want = c.expected[i];
+            EXPECT_EQ(got.port, want.port) << c.why << ", access " << i;
+            EXPECT_EQ(got.value, want.value) << c.why << ", access " << i;
+            EXPECT_EQ(got.write, want.write) << c.why << ", access " << i;
+            EXPECT_FALSE(got.interrupts_enabled) << c.why << ", access " << i;
+        }
+        EXPECT_TRUE(pc_interrupts_enabled()) << c.why << ": after";
+    }
 }
 
 // Each case: where the clock stands when the wait begins, and the retrace
@@ -125,8 +157,8 @@ TEST(Memory, SegmentsAreZeroedAndWhole)
 {
     uint8_t* block = pc_segment_alloc();
     ASSERT_NE(block, nullptr);
-    for (int i = 0; i < 65536; ++i) ASSERT_EQ(block[i], 0);
-    block[65535] = 1;   // the last 16-bit offset is inside
+    EXPECT_GE(malloc_usable_size(block), 65536u);   // the last 16-bit offset is inside
+    for (int i = 0; i < 65536; ++i) ASSERT_EQ(block[i], 0) << "offset " << i;
     pc_segment_free(block);
 }
 }

@@ -1,11 +1,13 @@
 // plasma_test.cpp - the plasma globe's wave table, its first frame, the phase
-// drift and the blue palette.
+// drift, the seeding of its jitter tables and the blue palette.
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/vga.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -34,18 +36,14 @@ protected:
     void TearDown() override { pc_segment_free(texture); }
 };
 
+// With every phase 0, texel (0, 0) is twice entry 0 and texel (1, 0) is
+// entry 4; the 255 x 60 texels end at 15 300.
 TEST_F(Plasma, FirstFrame)
 {
     render_plasma();
     EXPECT_EQ(texture[0], 0);
     EXPECT_EQ(texture[1], 255);
-    for (int y : {0, 17, 59})
-        for (int x : {0, 1, 100, 254}) {
-            int want = wave_table[x & 255] + wave_table[(4 * x) & 255] + wave_table[(3 * y) & 255] +
-                       wave_table[(2 * y) & 255] - wave_table[y] - wave_table[x];
-            EXPECT_EQ(texture[255 * y + x], uint8_t(want)) << "(" << x << ", " << y << ")";
-        }
-    EXPECT_EQ(texture[15300], 0) << "nothing written past the texels";
+    for (int i = 255 * 60; i < 65536; ++i) ASSERT_EQ(texture[i], 0) << "written past the texels at " << i;
 }
 
 TEST_F(Plasma, EveryTexelIsTheSixTermSum)
@@ -73,13 +71,35 @@ TEST_F(Plasma, AdvanceUsesTheJitterOfTheNextPosition)
     EXPECT_EQ(jitter_pos_b, 1);
 }
 
-TEST(Jitter, TablesHoldSmallSteps)
+struct Jitter {
+    std::array<uint8_t, 256> a, b;
+    bool operator==(const Jitter&) const = default;
+};
+
+// The tables as the C library's generator fills them from `seed`, a step
+// of the first and then one of the second for each entry.
+Jitter jitter_from(unsigned seed)
 {
-    init_jitter();
+    Jitter j;
+    std::srand(seed);
     for (int i = 0; i < 256; ++i) {
-        EXPECT_LE(jitter_a[i], 1);
-        EXPECT_LE(jitter_b[i], 2);
+        j.a[i] = uint8_t(std::rand() % 2);
+        j.b[i] = uint8_t(std::rand() % 3);
     }
+    return j;
+}
+
+// The test runs at a fixed time (GLOBE_TIME), whose low 16 bits seed the
+// generator; seeded with the whole time it would give other tables.
+TEST(Jitter, TablesComeFromTheLow16BitsOfTheTime)
+{
+    ASSERT_EQ(pc_time(), 1766200000);
+    init_jitter();
+    Jitter got;
+    std::memcpy(got.a.data(), jitter_a, 256);
+    std::memcpy(got.b.data(), jitter_b, 256);
+    EXPECT_EQ(got, jitter_from(unsigned(pc_time() & 0xFFFF)));
+    EXPECT_NE(got, jitter_from(unsigned(pc_time())));
 }
 
 TEST(BluePalette, SymmetricRampWithBrightMiddle)

@@ -12,14 +12,21 @@ namespace {
 const std::string program = GLOBE_BIN_DIR "/plasmaglobe";
 const std::regex two_lines("Alloc:15300  -?[0-9]+\nTexture map: Zendrel/Corvanex\n");
 
-RunResult run_headless(std::vector<std::string> env, const std::string& input = "")
+// Runs plasmaglobe headless; `keys`, if any, come from a file on standard
+// input, there before the program starts.
+RunResult run_headless(std::vector<std::string> env, const std::string* keys = nullptr)
 {
     env.push_back("GLOBE_VIDEO=none");
     env.push_back("GLOBE_FPS=0");
     RunOptions options;
     options.env = env;
-    options.input = input;
-    return run({program}, options);
+    std::vector<std::string> argv = {program};
+    if (keys) {
+        options.dir = temp_dir("keys");
+        write_file(options.dir + "/keys", *keys);
+        argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" < keys", program};
+    }
+    return run(argv, options);
 }
 
 IndexedPng shot_after(int frames, int time, const std::string& name)
@@ -76,9 +83,18 @@ TEST(Plasmaglobe, FixedTimeMakesTheAnimationReproducible)
 TEST(Plasmaglobe, NoFrameIsDrawnWhenAKeyIsAlreadyWaiting)
 {
     std::string dir = temp_dir("waiting");
-    for (auto [how, env, input] : {std::tuple{"GLOBE_FRAMES=0", std::string("GLOBE_FRAMES=0"), std::string()},
-                                   std::tuple{"a key on standard input", std::string("GLOBE_TIME=5"), std::string("\n")}}) {
-        RunResult r = run_headless({env, "GLOBE_SCREENSHOT=" + dir + "/shot.png"}, input);
+    const std::string key = "\n";
+    struct Case {
+        const char* how;
+        std::string env;
+        const std::string* keys;
+    } cases[] = {
+        {"GLOBE_FRAMES=0", "GLOBE_FRAMES=0", nullptr},
+        {"a key on standard input", "GLOBE_TIME=5", &key},
+    };
+    for (const auto& [how, env, keys] : cases) {
+        std::filesystem::remove(dir + "/shot.png");
+        RunResult r = run_headless({env, "GLOBE_SCREENSHOT=" + dir + "/shot.png"}, keys);
         EXPECT_EQ(r.status, 0) << how;
         EXPECT_TRUE(std::regex_match(r.out, two_lines)) << how << ": " << r.out;
         IndexedPng shot = read_indexed_png(dir + "/shot.png");

@@ -1,17 +1,17 @@
 // rawconv_e2e_test.cpp - the real rawconv binary on pictures written here:
 // the pair it makes and what rawglobe shows of it, its sizes, its PNG of a
 // pair, and its refusals, which leave no file behind.
-#include <globe/pc.h>
+#include <globe/raw.h>
 #include <globe/sphere.h>
 #include "tests/png_read.h"
 #include "tests/run.h"
+#include "tests/sphere_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -63,6 +63,15 @@ Colour quadrant_at(int x, int y, int w, int h)
     return {widen(c[0]), widen(c[1]), widen(c[2])};
 }
 
+// A .raw header: the width, then the height.
+std::string header(int16_t w, int16_t h)
+{
+    uint8_t bytes[raw_header_bytes];
+    raw_put_field(bytes, w);
+    raw_put_field(bytes + 2, h);
+    return std::string(reinterpret_cast<const char*>(bytes), raw_header_bytes);
+}
+
 struct Pair {
     int w = 0, h = 0;
     std::string raw, pal;
@@ -73,16 +82,17 @@ Pair read_pair(const std::string& name)
     Pair p;
     p.raw = read_file(name + ".raw");
     p.pal = read_file(name + ".pal");
-    if (p.raw.size() >= 4) {
-        p.w = int16_t(uint8_t(p.raw[0]) | uint8_t(p.raw[1]) << 8);
-        p.h = int16_t(uint8_t(p.raw[2]) | uint8_t(p.raw[3]) << 8);
+    if (p.raw.size() >= size_t(raw_header_bytes)) {
+        const uint8_t* fields = reinterpret_cast<const uint8_t*>(p.raw.data());
+        p.w = raw_field(fields);
+        p.h = raw_field(fields + 2);
     }
     return p;
 }
 
 Colour colour_of(const Pair& p, int x, int y)
 {
-    int i = uint8_t(p.raw[4 + y * p.w + x]);
+    int i = uint8_t(p.raw[raw_header_bytes + y * p.w + x]);
     return {uint8_t(p.pal[i * 3]), uint8_t(p.pal[i * 3 + 1]), uint8_t(p.pal[i * 3 + 2])};
 }
 
@@ -113,7 +123,7 @@ TEST(Rawconv, APictureBecomesAPairThatRawglobeShows)
     Pair p = read_pair(dir + "/pic");
     ASSERT_EQ(p.w, w);
     ASSERT_EQ(p.h, h);
-    ASSERT_EQ(p.raw.size(), 4u + w * h);
+    ASSERT_EQ(p.raw.size(), size_t(raw_header_bytes + w * h));
     ASSERT_EQ(p.pal.size(), 768u);
     EXPECT_EQ(p.pal.substr(0, 3), std::string(3, '\0')) << "colour 0, around the globe, is black";
     for (int y = 0; y < h; ++y)
@@ -127,13 +137,9 @@ TEST(Rawconv, APictureBecomesAPairThatRawglobeShows)
     EXPECT_EQ(shown.out, "64 , 32 : 2052 \nTexture map: Zendrel\\Corvanex\n");
     IndexedPng shot = read_indexed_png(dir + "/shot.png");
     ASSERT_TRUE(shot.ok);
-    uint8_t* texture = pc_segment_alloc();
-    std::memcpy(texture, p.raw.data() + 4, w * h);
-    std::memset(pc_vram(), 0, 65536);
-    sphere_draw(sphere_build(w, h), texture, 10);   // frame 10 of the run
-    std::vector<uint8_t> screen(pc_vram(), pc_vram() + 64000);
-    pc_segment_free(texture);
-    EXPECT_TRUE(std::equal(shot.pixels.begin(), shot.pixels.end(), screen.begin())) << "the picture on the globe";
+    // The run's tenth frame, drawn at phase 10.
+    std::vector<uint8_t> screen = reference_frame(sphere_build(w, h), p.raw.substr(raw_header_bytes), 10);
+    EXPECT_TRUE(shot.pixels == screen) << "the picture on the globe";
     int drawn = int(std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint8_t c) { return c != 0; }));
     EXPECT_GT(drawn, 200) << "the globe has pixels";
 }
@@ -141,7 +147,7 @@ TEST(Rawconv, APictureBecomesAPairThatRawglobeShows)
 TEST(Rawconv, ToPngWritesThePairAsAnIndexedPicture)
 {
     std::string dir = temp_dir("topng");
-    std::string raw = std::string{5, 0, 2, 0} + std::string{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    std::string raw = header(5, 2) + std::string{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     std::string pal(768, '\0');
     for (int i = 0; i < 768; ++i) pal[i] = char(i % 128);   // above 63 the DAC keeps the low 6 bits
     write_file(dir + "/p.raw", raw);
@@ -176,7 +182,7 @@ TEST(Rawconv, TheDefaultSizeIs320WideInTheShapeOfThePictureWithinTheLimit)
         RunResult r = run_in(dir, {"pic.bmp", "pic"});
         ASSERT_EQ(r.status, 0) << c.why << ": " << r.err;
         Pair p = read_pair(dir + "/pic");
-        EXPECT_EQ(p.raw.size(), 4u + size_t(p.w) * p.h) << c.why;
+        EXPECT_EQ(p.raw.size(), raw_header_bytes + size_t(p.w) * p.h) << c.why;
         EXPECT_LE(p.w * p.h, 65532) << c.why;
         EXPECT_GE(p.h, 1) << c.why;
         double shape = double(c.h) / c.w;
@@ -199,13 +205,13 @@ TEST(Rawconv, DitheringIsOnUnlessTurnedOff)
     ASSERT_EQ(run_in(dir, {"ramp.tga", "dithered"}).status, 0);
     ASSERT_EQ(run_in(dir, {"--no-dither", "ramp.tga", "plain"}).status, 0);
     Pair d = read_pair(dir + "/dithered"), p = read_pair(dir + "/plain");
-    ASSERT_EQ(d.raw.size(), 4u + 320 * 160);
+    ASSERT_EQ(d.raw.size(), raw_header_bytes + 320u * 160);
     ASSERT_EQ(p.raw.size(), d.raw.size());
     // Without dithering, neighbours of the same source colour family form
     // runs; dithering breaks them up into more changes between neighbours.
     auto changes = [](const Pair& q) {
         int n = 0;
-        for (size_t i = 5; i < q.raw.size(); ++i) n += q.raw[i] != q.raw[i - 1];
+        for (size_t i = raw_header_bytes + 1; i < q.raw.size(); ++i) n += q.raw[i] != q.raw[i - 1];
         return n;
     };
     EXPECT_GT(changes(d), changes(p) * 3 / 2) << "dithered " << changes(d) << ", plain " << changes(p);
@@ -253,13 +259,13 @@ TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
     std::string dir = temp_dir("refusals");
     write_file(dir + "/pic.tga", tga(16, 8, [](int x, int y) { return Colour{uint8_t(x * 16), uint8_t(y * 32), 0}; }));
     write_file(dir + "/garbage.png", "this is not a picture at all");
-    write_file(dir + "/bad.raw", std::string{4, 0, 4, 0} + "short");
+    write_file(dir + "/bad.raw", header(4, 4) + "short");
     write_file(dir + "/bad.pal", std::string(768, '\1'));
-    write_file(dir + "/wide.raw", std::string{char(0x78), 4, 1, 0} + std::string(1144, '\1'));
+    write_file(dir + "/wide.raw", header(1144, 1) + std::string(1144, '\1'));
     write_file(dir + "/wide.pal", std::string(768, '\1'));
-    write_file(dir + "/shortpal.raw", std::string{2, 0, 1, 0, 1, 1});
+    write_file(dir + "/shortpal.raw", header(2, 1) + "\1\1");
     write_file(dir + "/shortpal.pal", std::string(767, '\1'));
-    write_file(dir + "/pair.raw", std::string{2, 0, 1, 0, 1, 1});
+    write_file(dir + "/pair.raw", header(2, 1) + "\1\1");
     write_file(dir + "/pair.pal", std::string(768, '\1'));
     const std::set<std::string> before = listing(dir);
     for (const Case& c : cases) {
@@ -288,11 +294,11 @@ TEST(Rawconv, AFailureToPlaceThePaletteLeavesNoNewImageBesideIt)
 TEST(Rawconv, AFailedRunKeepsTheOldPairAsItWas)
 {
     std::string dir = temp_dir("keep_old");
-    write_file(dir + "/out.raw", std::string{2, 0, 1, 0, 7, 7});
+    write_file(dir + "/out.raw", header(2, 1) + "\7\7");
     write_file(dir + "/out.pal", std::string(768, '\2'));
     write_file(dir + "/garbage.gif", "GIF89a but nothing after it");
     EXPECT_EQ(run_in(dir, {"garbage.gif", "out"}).status, 1);
-    EXPECT_EQ(read_file(dir + "/out.raw"), (std::string{2, 0, 1, 0, 7, 7}));
+    EXPECT_EQ(read_file(dir + "/out.raw"), (header(2, 1) + "\7\7"));
     EXPECT_EQ(read_file(dir + "/out.pal"), std::string(768, '\2'));
 }
 

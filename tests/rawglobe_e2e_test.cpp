@@ -1,18 +1,18 @@
 // rawglobe_e2e_test.cpp - the real rawglobe binary, run headless on pairs
 // built here and on the Earth sample: its lines, its exit status, the keys
-// it reads, and its screenshot, compared with the frame the sphere mapper
-// draws for the same image and phase.
-#include <globe/pc.h>
+// it reads, and its screenshot, compared with the reference frame for the
+// same image and phase.
+#include <globe/raw.h>
 #include <globe/sphere.h>
 #include "tests/png_read.h"
 #include "tests/run.h"
+#include "tests/sphere_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -21,7 +21,16 @@ const std::string banner = "Texture map: Zendrel\\Corvanex\n";
 
 std::string header(int16_t w, int16_t h)
 {
-    return {char(w & 0xFF), char((w >> 8) & 0xFF), char(h & 0xFF), char((h >> 8) & 0xFF)};
+    uint8_t bytes[raw_header_bytes];
+    raw_put_field(bytes, w);
+    raw_put_field(bytes + 2, h);
+    return std::string(reinterpret_cast<const char*>(bytes), raw_header_bytes);
+}
+
+// The header's width (field 0) or height (field 1).
+int16_t header_field(const std::string& raw, int field)
+{
+    return raw_field(reinterpret_cast<const uint8_t*>(raw.data()) + 2 * field);
 }
 
 // An image whose texels differ from their neighbours across and down.
@@ -67,16 +76,11 @@ Viewer run_viewer(const std::string& dir, std::vector<std::string> args, std::ve
     return v;
 }
 
-// The screen after one frame at `phase`, drawn by the mapper in this process.
+// The screen after one frame at `phase`.
 std::vector<uint8_t> expected_frame(const std::string& raw, int phase)
 {
-    int16_t w = int16_t(uint8_t(raw[0]) | uint8_t(raw[1]) << 8), h = int16_t(uint8_t(raw[2]) | uint8_t(raw[3]) << 8);
-    uint8_t* texture = pc_segment_alloc();
-    std::memcpy(texture, raw.data() + 4, raw.size() - 4);
-    std::memset(pc_vram(), 0, 65536);
-    sphere_draw(sphere_build(w, h), texture, int16_t(phase));
-    pc_segment_free(texture);
-    return std::vector<uint8_t>(pc_vram(), pc_vram() + 64000);
+    SphereMap map = sphere_build(header_field(raw, 0), header_field(raw, 1));
+    return reference_frame(map, raw.substr(raw_header_bytes), phase);
 }
 
 void expect_screen(const std::string& shot_path, const std::string& raw, const std::string& pal, int phase,
@@ -95,8 +99,8 @@ void expect_screen(const std::string& shot_path, const std::string& raw, const s
 
 std::string size_line(const std::string& raw)
 {
-    int16_t w = int16_t(uint8_t(raw[0]) | uint8_t(raw[1]) << 8), h = int16_t(uint8_t(raw[2]) | uint8_t(raw[3]) << 8);
-    return std::to_string(w) + " , " + std::to_string(h) + " : " + std::to_string(raw.size()) + " \n";
+    return std::to_string(header_field(raw, 0)) + " , " + std::to_string(header_field(raw, 1)) + " : " +
+           std::to_string(raw.size()) + " \n";
 }
 
 TEST(Rawglobe, WithoutExactlyOneArgumentItEndsSilently)

@@ -16,7 +16,10 @@
 namespace {
 std::string header(int16_t w, int16_t h)
 {
-    return {char(w & 0xFF), char((w >> 8) & 0xFF), char(h & 0xFF), char((h >> 8) & 0xFF)};
+    uint8_t bytes[raw_header_bytes];
+    raw_put_field(bytes, w);
+    raw_put_field(bytes + 2, h);
+    return std::string(reinterpret_cast<const char*>(bytes), raw_header_bytes);
 }
 
 // Pixel bytes that differ from their neighbours and from 0.
@@ -68,13 +71,16 @@ TEST(LoadRaw, ReportsAndReturnsWhatTheFileHolds)
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out, with_name(c.output, name)) << c.why;
         ASSERT_EQ(pixels != nullptr, c.loads) << c.why;
-        if (!c.missing && c.bytes.size() >= 4) {
-            EXPECT_EQ(w, int16_t(uint8_t(c.bytes[0]) | uint8_t(c.bytes[1]) << 8)) << c.why << ": set even when rejected";
-            EXPECT_EQ(h, int16_t(uint8_t(c.bytes[2]) | uint8_t(c.bytes[3]) << 8)) << c.why;
+        if (!c.missing) {
+            std::string read = c.bytes + std::string(raw_header_bytes, '\0');   // missing bytes read as 0
+            const uint8_t* fields = reinterpret_cast<const uint8_t*>(read.data());
+            EXPECT_EQ(w, raw_field(fields)) << c.why << ": set even when rejected";
+            EXPECT_EQ(h, raw_field(fields + 2)) << c.why;
         }
         if (!pixels) continue;
-        size_t count = c.bytes.size() - 4;
-        EXPECT_TRUE(std::equal(c.bytes.begin() + 4, c.bytes.end(), pixels, [](char f, uint8_t p) { return uint8_t(f) == p; }))
+        size_t count = c.bytes.size() - raw_header_bytes;
+        EXPECT_TRUE(std::equal(c.bytes.begin() + raw_header_bytes, c.bytes.end(), pixels,
+                               [](char f, uint8_t p) { return uint8_t(f) == p; }))
             << c.why;
         EXPECT_TRUE(std::all_of(pixels + count, pixels + 65536, [](uint8_t b) { return b == 0; }))
             << c.why << ": the rest of the 64 KiB block is 0";

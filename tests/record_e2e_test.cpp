@@ -53,10 +53,13 @@ Gif decode(const std::string& path)
     return g;
 }
 
+// Records `frames` frames at the default 70 a second, on the virtual clock:
+// the run takes no real time and the frames' moments are exact.
 RunResult record(const std::vector<std::string>& args, const std::string& gif, int frames)
 {
     RunOptions options;
-    options.env = {"GLOBE_VIDEO=none", "GLOBE_TIME=5", "GLOBE_FRAMES=" + std::to_string(frames), "GLOBE_RECORD=" + gif};
+    options.env = {"GLOBE_VIDEO=none", "GLOBE_CLOCK=virtual", "GLOBE_TIME=5", "GLOBE_FRAMES=" + std::to_string(frames),
+                   "GLOBE_RECORD=" + gif};
     return run(args, options);
 }
 
@@ -73,8 +76,12 @@ TEST(Recording, OneSecondAtSeventyFramesPlaysForOneSecond)
     EXPECT_TRUE(g.loops);
     EXPECT_GE(g.shortest_cs, 2) << "no delay a browser would slow down";
     EXPECT_LT(g.frames, 70) << "frames 1.4 cs apart are merged";
-    EXPECT_GE(g.frames, 25);
-    EXPECT_NEAR(g.total_cs, 100, 12) << "70 frames at 70 per second";
+    EXPECT_GE(g.frames, 35) << "at most two merged: the frame after next is 2.9 cs on";
+    // Each poll is one frame scanned out, each shown for 1/70 s: the frames
+    // span exactly one second. Every delay is the difference of two moments
+    // rounded to the centisecond, so the delays add up to the span rounded
+    // the same way, and a whole second rounds to itself.
+    EXPECT_EQ(g.total_cs, 100) << "70 frames at 70 per second";
     bool brightest = false;
     for (size_t i = 0; i + 2 < g.global.size(); i += 3) {
         EXPECT_EQ(g.global[i] | g.global[i + 1], 0) << "only blues in the plasma's colours";

@@ -3,6 +3,7 @@
 // against the time shown, the stored rectangles and colour tables, the
 // decoded pictures against what was fed, and recordings that cannot be written.
 #include "recorder.h"
+#include "tests/gif_read.h"
 #include "tests/run.h"
 
 #include <globe/settings.h>
@@ -55,71 +56,12 @@ std::vector<uint32_t> rgb(const Picture& p)
     return out;
 }
 
-struct Image {
-    int left, top, w, h;
-    bool local_table;
-    int delay, transparent, disposal;
-    std::vector<uint32_t> composite;   // the whole screen once this image is drawn
-};
-
-struct Gif {
-    int width = 0, height = 0;
-    bool loops_forever = false;
-    std::vector<Image> images;
-};
-
-bool is_loop_extension(const SavedImage& first)
+// Decodes the file; a failure is the test's.
+GifRead decode(const std::string& path)
 {
-    for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& app = first.ExtensionBlocks[i];
-        const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
-        if (app.Function == APPLICATION_EXT_FUNC_CODE && app.ByteCount == 11 &&
-            std::memcmp(app.Bytes, "NETSCAPE2.0", 11) == 0 && data.Function == CONTINUE_EXT_FUNC_CODE &&
-            data.ByteCount == 3 && data.Bytes[0] == 1 && data.Bytes[1] == 0 && data.Bytes[2] == 0)
-            return true;
-    }
-    return false;
-}
-
-// Decodes the file and draws its images one over the other as a player
-// does with "do not dispose"; a pixel never drawn stays ~0.
-Gif decode(const std::string& path)
-{
-    Gif out;
-    int error = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
-    if (!gif) {
-        ADD_FAILURE() << path << ": " << GifErrorString(error);
-        return out;
-    }
-    if (DGifSlurp(gif) != GIF_OK) {
-        ADD_FAILURE() << path << ": " << GifErrorString(gif->Error);
-        DGifCloseFile(gif, &error);
-        return out;
-    }
-    out.width = gif->SWidth;
-    out.height = gif->SHeight;
-    out.loops_forever = gif->ImageCount > 0 && is_loop_extension(gif->SavedImages[0]);
-    std::vector<uint32_t> screen(pixels, ~0u);
-    for (int n = 0; n < gif->ImageCount; ++n) {
-        const SavedImage& s = gif->SavedImages[n];
-        const GifImageDesc& d = s.ImageDesc;
-        GraphicsControlBlock control{};
-        DGifSavedExtensionToGCB(gif, n, &control);
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                int v = s.RasterBits[y * d.Width + x];
-                if (v == control.TransparentColor) continue;
-                EXPECT_LT(v, map->ColorCount) << "image " << n;
-                const GifColorType& c = map->Colors[v];
-                screen[(d.Top + y) * width + d.Left + x] = uint32_t(c.Red) << 16 | c.Green << 8 | c.Blue;
-            }
-        out.images.push_back({d.Left, d.Top, d.Width, d.Height, d.ColorMap != nullptr, control.DelayTime,
-                              control.TransparentColor, control.DisposalMode, screen});
-    }
-    DGifCloseFile(gif, &error);
-    return out;
+    GifRead gif = read_gif(path);
+    EXPECT_TRUE(gif.ok) << path << ": " << gif.error;
+    return gif;
 }
 
 void record(const std::string& path, const std::vector<Shown>& shown, uint64_t stop_ns)
@@ -224,12 +166,12 @@ TEST_P(Pace, FilePlaysWhatWasShownWhenItWasShown)
     std::string path = temp_dir("pace") + "/a.gif";
     record(path, c.shown, c.stop_ns);
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));
-    Gif gif = decode(path);
+    GifRead gif = decode(path);
     ASSERT_FALSE(gif.images.empty());
     EXPECT_EQ(gif.width, width);
     EXPECT_EQ(gif.height, height);
     EXPECT_TRUE(gif.loops_forever);
-    const Image& first = gif.images[0];
+    const GifImage& first = gif.images[0];
     EXPECT_EQ(std::vector<int>({first.left, first.top, first.w, first.h}), std::vector<int>({0, 0, width, height}));
     EXPECT_FALSE(first.local_table);
     if (c.frames >= 0) {
@@ -238,7 +180,7 @@ TEST_P(Pace, FilePlaysWhatWasShownWhenItWasShown)
 
     int start = to_cs(c.shown[0].ns), total = 0;
     for (size_t n = 0; n < gif.images.size(); ++n) {
-        const Image& image = gif.images[n];
+        const GifImage& image = gif.images[n];
         EXPECT_GE(image.delay, 2) << "image " << n;
         if (c.longest_delay) {
             EXPECT_LE(image.delay, c.longest_delay) << "image " << n;
@@ -317,9 +259,9 @@ TEST_P(Rectangle, SecondImageIsTheRectangleOfChangedColours)
 
     std::string path = temp_dir("rectangle") + "/a.gif";
     record(path, {{before, 0}, {after, 10 * cs}}, 20 * cs);
-    Gif gif = decode(path);
+    GifRead gif = decode(path);
     ASSERT_EQ(gif.images.size(), 2u);
-    const Image& second = gif.images[1];
+    const GifImage& second = gif.images[1];
     EXPECT_EQ(std::vector<int>({second.left, second.top, second.w, second.h}), c.rect);
     EXPECT_TRUE(second.composite == rgb(after));
 }
@@ -347,7 +289,7 @@ TEST(Recorder, NewColoursComeAsALocalTable)
     std::string path = temp_dir("local") + "/a.gif";
     std::vector<Shown> shown = {{p, 0}, {darker, 10 * cs}, {p, 20 * cs}, {shifted, 30 * cs}};
     record(path, shown, 40 * cs);
-    Gif gif = decode(path);
+    GifRead gif = decode(path);
     ASSERT_EQ(gif.images.size(), 4u);
     std::vector<bool> local;
     for (size_t n = 0; n < 4; ++n) {
@@ -364,7 +306,7 @@ TEST(Recorder, StartingAgainCompletesTheRecordingUnderWay)
     ASSERT_TRUE(recorder_start(dir + "/a.gif"));
     for (const Shown& s : moving_square(5, 10 * cs)) recorder_frame(s.picture.frame.data(), s.picture.palette.data(), s.ns);
     record(dir + "/b.gif", moving_square(3, 10 * cs, 50 * cs), 80 * cs);
-    Gif a = decode(dir + "/a.gif"), b = decode(dir + "/b.gif");
+    GifRead a = decode(dir + "/a.gif"), b = decode(dir + "/b.gif");
     EXPECT_EQ(a.images.size(), 5u);
     EXPECT_EQ(b.images.size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(dir + "/a.gif.part"));
@@ -388,7 +330,7 @@ TEST(Recorder, ARecordingUnderWayIsCompletedAtExit)
     int status = -1;
     waitpid(child, &status, 0);
     ASSERT_EQ(status, 0);
-    Gif gif = decode(path);
+    GifRead gif = decode(path);
     ASSERT_EQ(gif.images.size(), 4u);
     EXPECT_TRUE(gif.images[3].composite == rgb(shown[3].picture));
     EXPECT_FALSE(std::filesystem::exists(path + ".part"));

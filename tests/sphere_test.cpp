@@ -1,12 +1,17 @@
 // sphere_test.cpp - the sphere's tables for the plasma's 255 x 60 texture and
-// a full 320 x 200 picture, and what one frame draws.
+// a full 320 x 200 picture, and what one frame draws, worked by hand for the
+// plasma and against the reference frame for the widest textures.
 #include <globe/pc.h>
 #include <globe/sphere.h>
+
+#include "tests/sphere_reference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 const SphereMap plasma = sphere_build(255, 60);
@@ -87,12 +92,15 @@ TEST(SphereBuild, TinyTextures)
     }
 }
 
+// The fixture's texel i holds this, never 0.
+uint8_t texel(int i) { return uint8_t(1 + i % 251); }
+
 class SphereDraw : public ::testing::Test {
 protected:
     void SetUp() override
     {
         texture = pc_segment_alloc();
-        for (int i = 0; i < 255 * 60; ++i) texture[i] = uint8_t(1 + i % 251);
+        for (int i = 0; i < 255 * 60; ++i) texture[i] = texel(i);
         std::memset(pc_vram(), 0, 65536);
     }
     void TearDown() override { pc_segment_free(texture); }
@@ -114,28 +122,33 @@ TEST_F(SphereDraw, CoversExactlyTheSphereRows)
     EXPECT_NE(frame[40 * 320 + 199], 0);
 }
 
+// Row 1 of the plasma's sphere samples texture row 0 (row_start[1] = 0)
+// at the offsets 0, 5, 10, 15, 21, 27, 34, 43 on either side of the phase.
 TEST_F(SphereDraw, SamplesBothSidesAroundThePhase)
+{
+    sphere_draw(plasma, texture, 121);
+    const int right[] = {121, 126, 131, 136, 142, 148, 155, 164};   // columns 160 ... 167
+    const int left[] = {121, 116, 111, 106, 100, 94, 87, 78};       // columns 160 ... 153
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(frame[320 + 160 + k], texel(right[k])) << "column " << 160 + k;
+        EXPECT_EQ(frame[320 + 160 - k], texel(left[k])) << "column " << 160 - k;
+    }
+}
+
+TEST_F(SphereDraw, EachRowIsCentredOnItsTexelAtThePhase)
 {
     for (int16_t phase : {0, 1, 121, 254}) {
         sphere_draw(plasma, texture, phase);
-        for (int i = 1; i < 80; ++i) {
-            uint16_t base = uint16_t(plasma.row_start[i] + phase);
-            EXPECT_EQ(frame[320 * i + 160], texture[base]) << "centre of row " << i;
-            for (int k = 0; k < plasma.half_width[i]; ++k) {
-                uint16_t v = uint16_t(plasma.offset[i][k]);
-                ASSERT_EQ(frame[320 * i + 160 + k], texture[uint16_t(base + v)]) << "row " << i << " k " << k;
-                ASSERT_EQ(frame[320 * i + 160 - k], texture[uint16_t(base - v)]) << "row " << i << " k " << k;
-            }
-        }
+        for (int i = 1; i < 80; ++i)   // rows 0 and 80 are 0 wide
+            EXPECT_EQ(frame[320 * i + 160], texel(plasma.row_start[i] + phase)) << "row " << i << " phase " << phase;
     }
 }
 
 TEST_F(SphereDraw, ReadsBeforeTheTextureStayInItsBlock)
 {
-    texture[65535] = 77;   // base - v wraps to the block's end in row 1 at phase 0
+    texture[65531] = 77;   // row 1 at phase 0, k = 1: offset 0 - 5 wraps to the block's end
     sphere_draw(plasma, texture, 0);
-    EXPECT_EQ(frame[320 + 160 - 1], texture[uint16_t(0 - 5)]);
-    EXPECT_EQ(frame[320 + 160 - 1], 0) << "beyond the texels the block is zero";
+    EXPECT_EQ(frame[320 + 159], 77);
 }
 
 TEST_F(SphereDraw, WideTexturesStopAtTheScreenFrame)
@@ -147,5 +160,31 @@ TEST_F(SphereDraw, WideTexturesStopAtTheScreenFrame)
     sphere_draw(wide, texture, 5);
     for (int i = 64000; i < 65536; ++i) ASSERT_EQ(pc_vram()[i], 0xEE) << "offset " << i;
     EXPECT_EQ(frame[199 * 320 + 160], 9);
+}
+
+// From W = 1037 on, row 199 is more than 160 pixels wide on each side: its
+// right half stops at the frame's end, but its left half goes all the way
+// to column 0 and, wider still, on into the end of row 198.
+TEST_F(SphereDraw, TheLastRowsLeftHalfIsDrawnWhole)
+{
+    for (int16_t w : {1037, 1100, 1143}) {
+        SphereMap wide = sphere_build(w, 10);
+        ASSERT_GT(wide.half_width[199], 160) << "W = " << w;
+        std::string bytes(size_t(w) * 10, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(texel(int(i)));
+        std::memset(texture, 0, 65536);
+        std::memcpy(texture, bytes.data(), bytes.size());
+        std::memset(pc_vram(), 0, 65536);
+        const int16_t phase = 9;
+        sphere_draw(wide, texture, phase);
+
+        std::vector<uint8_t> expected = reference_frame(wide, bytes, phase);
+        for (int k = 0; k < wide.half_width[199]; ++k) {
+            int at = 320 * 199 + 160 - k;
+            ASSERT_EQ(frame[at], expected[at]) << "W = " << w << ", row 199, k = " << k;
+            ASSERT_NE(frame[at], 0) << "W = " << w << ", row 199, k = " << k;
+        }
+        EXPECT_EQ(std::memcmp(frame, expected.data(), 64000), 0) << "W = " << w;
+    }
 }
 }

@@ -11,12 +11,19 @@ sock=
 trap 'for s in "$work"/*.sock; do tmux -S "$s" kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; tm capture-pane -p -t globe 2>/dev/null | tail -n 20; exit 1; }
 
-# Waits until the pane's screen (or a tmux format) matches.
+# A cell drawn in a colour other than black, as 24-bit or 256-colour.
+coloured=$'\e\\[[0-9;]*\\(38\\|48\\);\\(2;[0-9]*;[0-9]*;[1-9]\\|5;[1-9]\\)'
+
+# Waits until the pane's screen, its screen with the colours (cells), or a
+# tmux format matches; gives up after 10 s.
 wait_for() {
   local what=$1 pattern=$2
   for _ in $(seq 100); do
-    if [ "$what" = screen ]; then tm capture-pane -p -t globe | grep -q -- "$pattern" && return 0
-    else [ "$(tm display-message -p -t globe "$what")" = "$pattern" ] && return 0; fi
+    case $what in
+      screen) tm capture-pane -p -t globe | grep -q -- "$pattern" && return 0 ;;
+      cells) tm capture-pane -e -p -t globe | grep -q -- "$pattern" && return 0 ;;
+      *) [ "$(tm display-message -p -t globe "$what")" = "$pattern" ] && return 0 ;;
+    esac
     sleep 0.1
   done
   return 1
@@ -40,10 +47,7 @@ check_restored() {
 start_shell key
 tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe" Enter
 wait_for '#{alternate_on}' 1 || fail "plasmaglobe did not take the alternate screen"
-sleep 1
-tm capture-pane -e -p -t globe > "$work/picture"
-grep -q $'\e\\[[0-9;]*\\(38\\|48\\);\\(2;[0-9]*;[0-9]*;[1-9]\\|5;[1-9]\\)' "$work/picture" ||
-  fail "no coloured cells while running"
+wait_for cells "$coloured" || fail "no coloured cells while running"
 [ "$(tm display-message -p -t globe '#{cursor_flag}')" = 0 ] || fail "cursor shown while running"
 tm send-keys -t globe a
 wait_for screen '^Texture map: Zendrel/Corvanex$' || fail "no banner after a key"
@@ -53,7 +57,7 @@ tm kill-server
 start_shell sigterm
 tm send-keys -t globe "GLOBE_VIDEO=terminal bash -c 'echo \$\$ > $work/pid; exec $bin/plasmaglobe'" Enter
 wait_for '#{alternate_on}' 1 || fail "plasmaglobe did not take the alternate screen"
-sleep 0.5
+wait_for cells "$coloured" || fail "no coloured cells before SIGTERM"
 kill -TERM "$(cat "$work/pid")"
 check_restored "after SIGTERM"
 echo "terminal test passed"

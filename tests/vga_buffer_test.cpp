@@ -1,7 +1,7 @@
 // vga_buffer_test.cpp - the off-screen buffer: its life cycle, pixel writes
 // and reads, runs, lines, fills and the copy to the screen, where writes at
 // coordinates outside the frame land, and the unchained register values as
-// read back through the ports.
+// read back through the ports, written with interrupts disabled.
 #include <globe/pc.h>
 #include <globe/buffer.h>
 #include <globe/vga.h>
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -268,9 +269,31 @@ TEST_F(Buffer, OutOfFrameRunsAndLinesWrapInsideTheBuffer)
 TEST(BufferUnchained, RegistersReadBack)
 {
     pc_bios_set_mode(0x03);
+    std::vector<PortAccess> trace;
+    pc_trace_ports(&trace);
     vga_set_unchained();
+    pc_trace_ports(nullptr);
     EXPECT_EQ(pc_bios_mode(), 0x13);
+
+    // After the mode set every register access is made with interrupts
+    // disabled: four word writes, a byte each to the index and data ports,
+    // then the read-modify-write of the maximum scan line.
+    struct Access {
+        uint16_t port;
+        bool write;
+    } const accesses[] = {
+        {0x3C4, true}, {0x3C5, true}, {0x3C4, true}, {0x3C5, true},
+        {0x3D4, true}, {0x3D5, true}, {0x3D4, true}, {0x3D5, true},
+        {0x3D4, true}, {0x3D5, false}, {0x3D5, true},
+    };
+    ASSERT_EQ(trace.size(), std::size(accesses));
+    for (size_t i = 0; i < trace.size(); ++i) {
+        EXPECT_EQ(trace[i].port, accesses[i].port) << "access " << i;
+        EXPECT_EQ(trace[i].write, accesses[i].write) << "access " << i;
+        EXPECT_FALSE(trace[i].interrupts_enabled) << "access " << i << " to port " << std::hex << trace[i].port;
+    }
     EXPECT_TRUE(pc_interrupts_enabled());
+
     struct Register {
         const char* name;
         uint16_t index_port;

@@ -2,9 +2,12 @@
 # window_test.sh - plasmaglobe in a real window on a virtual X display: the
 # window opens with the 4:3 picture; Ctrl+F5 writes a screenshot and Ctrl+F6
 # starts and stops a recording, neither reaching the program; a key sent to
-# it ends the program with the banner and status 0. Usage: window_test.sh BIN_DIR
+# it ends the program with the banner and status 0. Then the example's fade
+# in, which polls no keyboard, shows in its window step by step.
+# Usage: window_test.sh BIN_DIR EARTH (the sample pair's NAME)
 set -euo pipefail
 bin=$1
+earth=$2
 work=$(mktemp -d)
 trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -46,4 +49,28 @@ status=0; wait $pid || status=$?
 [ $status -eq 0 ] || fail "exit status $status"
 grep -qx 'Texture map: Zendrel/Corvanex' "$work/out" || fail "no banner"
 [ ! -s "$work/err" ] || fail "unexpected messages: $(cat "$work/err")"
+
+# Read as fast as the display allows while earthfade fades in from black
+# (65 frames, 0.93 s): it must grow brighter through several steps on the
+# way to full colour, never darker.
+(cd "$work/run" && exec env GLOBE_SCALE=1 "$bin/earthfade" "$earth") >"$work/out" 2>"$work/err" &
+pid=$!
+"$bin/xgrab" earthfade 2 "$work/fade.png" >"$work/samples" 2>"$work/wid" || fail "no earthfade window"
+wid=$(cat "$work/wid")
+xdotool key --window "$wid" Escape
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end earthfade"; }
+status=0; wait $pid || status=$?
+[ $status -eq 0 ] || fail "earthfade: exit status $status"
+awk '{ v[NR] = $2; if ($2 > max) max = $2 }
+     END {
+       if (max < 20) { print "the window stayed black"; exit 1 }
+       steps = 0; last = -1
+       for (i = 1; i <= NR && v[i] < 0.9 * max; ++i) {
+         if (v[i] + 0.5 < last) { print "darker again at sample " i ": " v[i] " after " last; exit 1 }
+         if (v[i] > 0.05 * max && v[i] > last + 0.5) ++steps
+         if (v[i] > last) last = v[i]
+       }
+       if (steps < 5) { print "only " steps " steps of the fade were seen"; exit 1 }
+     }' "$work/samples" || fail "the fade did not show in the window: $(tr '\n' ' ' <"$work/samples" | head -c 600)"
 echo "window test passed"
