@@ -16,7 +16,9 @@
 #include <string>
 
 namespace {
-bool is_sea(const Rgb& c) { return c.blue > c.red && c.blue > c.green; }
+// Clearly blue: not the near-white of ice and cloud, which is a shade bluer
+// than it is red or green too.
+bool is_sea(const Rgb& c) { return c.blue > c.red + 5 && c.blue > c.green + 2; }
 
 // Moves the sea's colours to the end of the palette, darkest first, and
 // renumbers the pixels to match, so that one range holds them all. Returns
