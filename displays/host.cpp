@@ -6,6 +6,7 @@
 // input, and its own keys go to the captures.
 #include "capture.h"
 #include "display.h"
+#include "signals.h"
 
 #include <globe/pc.h>
 #include <globe/seam.h>
@@ -55,8 +56,16 @@ const Display* choose()
     return &headless_display;
 }
 
+// A run asked to end by a signal ends at the first frame or key poll
+// after it; the exit completes the recording and puts the terminal back.
+void end_if_asked()
+{
+    if (int sig = signals_quit_asked()) std::exit(128 + sig);
+}
+
 void gather_keys(int timeout_ms)
 {
+    end_if_asked();
     unsigned commands = (active ? active : &headless_display)->poll(timeout_ms);
     if (commands) capture_commands(commands, shown_pixels, shown_dac, pc_clock_ns());
 }
@@ -70,6 +79,7 @@ void graphics_begin(uint64_t ns)
 
 void frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 {
+    end_if_asked();
     active->present(pixels, dac);
     if (keep_shown) {
         std::memcpy(shown_pixels, pixels, sizeof shown_pixels);

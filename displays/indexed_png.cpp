@@ -8,6 +8,13 @@
 
 #include <csetjmp>
 
+namespace {
+// libpng's own messages stay unprinted: a failure is the caller's to report,
+// in its own one line.
+[[noreturn]] void quiet_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_warning(png_structp, png_const_charp) {}
+}
+
 bool indexed_png_write(FILE* out, int width, int height, const uint8_t* pixels, const uint8_t* palette,
                        bool vga_pixels)
 {
@@ -15,7 +22,7 @@ bool indexed_png_write(FILE* out, int width, int height, const uint8_t* pixels, 
     for (int i = 0; i < 256; ++i)
         colours[i] = {dac_widen(palette[i * 3] & 0x3F), dac_widen(palette[i * 3 + 1] & 0x3F),
                       dac_widen(palette[i * 3 + 2] & 0x3F)};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_error, quiet_warning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {

@@ -1,12 +1,15 @@
 // recorder.cpp - what is shown, recorded through the GIF encoder as the
-// frames come: to PATH.part, renamed to PATH once complete, and removed if
-// the recording fails, after one line saying why. A frame is held until the
+// frames come: to a temporary file beside PATH (temp_file.h), renamed to
+// PATH once complete, and removed if the recording fails, after one line
+// saying why. A frame is held until the
 // next one shows, so its time is known; frames less than the encoder's
 // shortest delay apart are merged (the later one shown for their time), so
 // that the file plays at the pace it was shown at.
 #include "recorder.h"
 
 #include "gif_encoder.h"
+#include "signals.h"
+#include "temp_file.h"
 
 #include <globe/settings.h>
 
@@ -23,8 +26,8 @@
 
 namespace {
 struct Recording {
-    std::string path, part;
-    FILE* file = nullptr;
+    std::string path;
+    TempFile file;
     GifEncoder* gif = nullptr;
     // The frame shown last and the centisecond it is shown from.
     bool pending = false;
@@ -43,8 +46,7 @@ void abandon(const char* why)
     Recording& r = *active;
     if (why) std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), r.path.c_str(), why);
     if (r.gif) gif_encoder_discard(r.gif);
-    if (r.file) std::fclose(r.file);
-    unlink(r.part.c_str());
+    temp_discard(&r.file);
     active.reset();
 }
 
@@ -71,10 +73,8 @@ bool finish(int64_t cs)
         abandon(why);
         return false;
     }
-    errno = 0;
-    int closing = std::fclose(r.file);
-    r.file = nullptr;
-    if (closing != 0 || std::rename(r.part.c_str(), r.path.c_str()) != 0) {
+    std::string error;
+    if (!temp_finish(&r.file, &error) || !temp_commit(&r.file, r.path, &error)) {
         abandon(std::strerror(errno ? errno : EIO));
         return false;
     }
@@ -98,16 +98,16 @@ bool recorder_start(const std::string& path)
         std::fprintf(stderr, "%s: cannot record to %s: no room to complete it at exit\n", program_name(), path.c_str());
         return false;
     }
+    signals_catch();   // so that Ctrl+C still completes the file
     auto r = std::make_unique<Recording>();
     r->path = path;
-    r->part = path + ".part";
-    r->file = std::fopen(r->part.c_str(), "wb");
-    if (!r->file) {
+    std::string error;
+    if (!temp_create(path, &r->file, &error)) {
         std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), path.c_str(), std::strerror(errno));
         return false;
     }
     const char* why = "";
-    r->gif = gif_encoder_open(r->file, &why);
+    r->gif = gif_encoder_open(r->file.stream, &why);
     active = std::move(r);
     if (!active->gif) {
         abandon(why);

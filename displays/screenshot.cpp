@@ -1,11 +1,12 @@
 // screenshot.cpp - the screen as an indexed-colour 320 x 200 PNG: each pixel
 // its colour index, the palette the DAC widened to 8 bits as the displays
 // show it, and a pHYs chunk giving the pixels their 5:6 shape.
-// Written to a temporary file beside the target and renamed, so a failed
-// write never leaves half a picture.
+// Written through a temporary file (temp_file.h), so a failed write never
+// leaves half a picture.
 #include "screenshot.h"
 
 #include "indexed_png.h"
+#include "temp_file.h"
 
 #include <globe/settings.h>
 
@@ -17,19 +18,17 @@
 
 bool screenshot_write(const std::string& path, const uint8_t* pixels, const uint8_t* dac)
 {
-    std::string temp = path + ".part";
-    FILE* out = std::fopen(temp.c_str(), "wb");
-    bool ok = out && indexed_png_write(out, 320, 200, pixels, dac, true);
-    if (out && std::fclose(out) != 0) ok = false;
-    int err = errno;
-    if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
+    TempFile temp;
+    std::string error;
+    bool ok = temp_create(path, &temp, &error);
+    if (ok && !indexed_png_write(temp.stream, 320, 200, pixels, dac, true)) {
         ok = false;
-        err = errno;
+        error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
     }
+    ok = ok && temp_finish(&temp, &error) && temp_commit(&temp, path, &error);
     if (!ok) {
-        if (out) unlink(temp.c_str());
-        std::fprintf(stderr, "%s: cannot write the screenshot %s: %s\n", program_name(), path.c_str(),
-                     std::strerror(err ? err : EIO));
+        temp_discard(&temp);
+        std::fprintf(stderr, "%s: screenshot not taken: %s\n", program_name(), error.c_str());
     }
     return ok;
 }

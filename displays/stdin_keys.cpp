@@ -1,8 +1,10 @@
 // stdin_keys.cpp - key presses from standard input, for runs without a
 // window: every byte that arrives is one key. From a terminal, the escape
 // sequences of keys without a character (arrows, function keys) become 0
-// and the key's scan code, as the console reports them; a lone Escape stays
-// Escape.
+// and the key's scan code, as the console reports them; a sequence split
+// between two reads is put together again, and an Escape that nothing
+// follows for a moment is the Escape key. Each poll reads a bounded amount,
+// so endless input costs no more than a keyboard would.
 #include "stdin_keys.h"
 
 #include "terminal.h"
@@ -12,10 +14,19 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <string>
 
 namespace {
+using steady = std::chrono::steady_clock;
+constexpr size_t read_at_most = 64;
+constexpr auto lone_escape_after = std::chrono::milliseconds(50);
+
 bool started, at_end, from_terminal;
+std::string unfinished;          // the start of a sequence, waiting for the rest
+steady::time_point unfinished_since;
 
 struct Sequence {
     const char* bytes;
@@ -31,32 +42,57 @@ const Sequence sequences[] = {
     {"[21~", 68}, {"[23~", 133}, {"[24~", 134},
 };
 
-// Length of the key sequence at `p` (after an Escape), with its scan code.
-size_t match_sequence(const unsigned char* p, size_t n, int* scan)
+enum class Match { none, whole, start };
+
+// Whether the `n` bytes at `p` (after an Escape) begin a key's sequence,
+// with its length and scan code, or are the start of one still coming.
+Match match_sequence(const char* p, size_t n, size_t* len, int* scan)
 {
+    Match found = Match::none;
     for (const auto& s : sequences) {
-        size_t len = std::strlen(s.bytes);
-        if (len <= n && std::memcmp(p, s.bytes, len) == 0) {
+        size_t l = std::strlen(s.bytes);
+        if (l <= n && std::memcmp(p, s.bytes, l) == 0) {
+            *len = l;
             *scan = s.scan;
-            return len;
+            return Match::whole;
         }
+        if (l > n && std::memcmp(p, s.bytes, n) == 0) found = Match::start;
     }
-    return 0;
+    return found;
 }
 
-void push_bytes(const unsigned char* bytes, size_t n)
+// Hands the keys in `bytes` on; with `finished`, an unfinished sequence at
+// the end counts as the bytes it is, else it waits for the rest.
+void push_bytes(const std::string& bytes, bool finished)
 {
-    for (size_t i = 0; i < n; ++i) {
-        int scan = 0;
-        size_t len = from_terminal && bytes[i] == 27 ? match_sequence(bytes + i + 1, n - i - 1, &scan) : 0;
-        if (len) {
-            seam_key(0);
-            seam_key(scan);
-            i += len;
-        } else {
-            seam_key(bytes[i]);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (from_terminal && bytes[i] == 27) {
+            size_t len = 0;
+            int scan = 0;
+            Match m = match_sequence(bytes.data() + i + 1, bytes.size() - i - 1, &len, &scan);
+            if (m == Match::whole) {
+                seam_key(0);
+                seam_key(scan);
+                i += len;
+                continue;
+            }
+            if (m == Match::start && !finished) {
+                if (unfinished.empty()) unfinished_since = steady::now();
+                unfinished = bytes.substr(i);
+                return;
+            }
         }
+        seam_key(static_cast<unsigned char>(bytes[i]));
     }
+}
+
+// The unfinished sequence, if its time is up (or no more can come).
+void settle_unfinished(bool no_more)
+{
+    if (unfinished.empty() || (!no_more && steady::now() - unfinished_since < lone_escape_after)) return;
+    std::string bytes;
+    bytes.swap(unfinished);
+    push_bytes(bytes, true);
 }
 }
 
@@ -70,20 +106,24 @@ void stdin_keys_poll(int timeout_ms)
         if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
         return;
     }
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
     int wait = timeout_ms;
-    while (poll(&fd, 1, wait) > 0) {
-        if (!(fd.revents & POLLIN)) {   // closed or not readable
-            at_end = true;
-            return;
-        }
-        unsigned char bytes[256];
-        ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
-        if (n <= 0) {
-            at_end = true;
-            return;
-        }
-        push_bytes(bytes, size_t(n));
-        wait = 0;
+    if (!unfinished.empty()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lone_escape_after -
+                                                                          (steady::now() - unfinished_since));
+        wait = std::clamp(int(left.count()) + 1, 0, wait);
     }
+    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    if (poll(&fd, 1, wait) > 0) {
+        char bytes[read_at_most];
+        ssize_t n = fd.revents & POLLIN ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        if (n <= 0) {   // closed or not readable
+            at_end = true;
+            settle_unfinished(true);
+            return;
+        }
+        std::string all = unfinished + std::string(bytes, size_t(n));
+        unfinished.clear();   // the moment runs from the bytes last read
+        push_bytes(all, false);
+    }
+    settle_unfinished(false);
 }

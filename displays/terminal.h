@@ -11,6 +11,10 @@ bool terminal_keys_raw();
 // The alternate screen with the cursor hidden, for a picture drawn there.
 void terminal_screen_enter();
 void terminal_screen_leave();
+// Puts back what was changed, or sets it up again after a stop; both safe
+// in a signal handler.
+void terminal_put_back();
+void terminal_set_up_again();
 // Writes all of `s` to standard output, retrying when a signal interrupts;
 // false when the terminal takes no more. Safe in a signal handler.
 bool terminal_write(const char* s, size_t n);

@@ -5,6 +5,7 @@
 // terminal: while its output is backed up, frames are skipped, not queued.
 // A terminal that takes no more output (it was closed) is drawn to no more.
 #include "display.h"
+#include "signals.h"
 #include "stdin_keys.h"
 #include "terminal.h"
 
@@ -146,7 +147,7 @@ void present_terminal(const uint8_t* frame, const uint8_t* palette)
 {
     if (gone) return;
     winsize ws = terminal_size();
-    if (!same_size(ws, size)) make_canvas(ws);
+    if (!same_size(ws, size) || signals_continued()) make_canvas(ws);   // after a stop the screen is anew
     if (!canvas) return;
     uint64_t now = pc_clock_ns();
     if (now < busy_until_ns) return;   // still busy with the last frame

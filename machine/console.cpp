@@ -2,9 +2,10 @@
 // one poll, once per frame, and keeps the frame rate (GLOBE_FPS, 70 by
 // default, 0 for none): at 70, the VGA's own rate, it waits until the frame
 // just drawn has been scanned out, so each is shown exactly once; at other
-// rates it keeps its own pace. GLOBE_FRAMES=N puts an Escape in the buffer
-// just before the (N+1)-th poll; GLOBE_KEYS puts its keys there from the
-// polls it names on. Keys pressed at the host arrive through the seam.
+// rates it keeps its own pace. GLOBE_FRAMES=N makes an Escape the one key in
+// the buffer just before the (N+1)-th poll; GLOBE_KEYS puts its keys there
+// from the polls it names on. Keys pressed at the host arrive through the
+// seam.
 #include "host.h"
 #include "keyboard.h"
 #include "retrace.h"
@@ -49,7 +50,10 @@ void gather_keys(int timeout_ms)
 int pc_kbhit()
 {
     ++polls;
-    if (settings().frames >= 0 && polls == settings().frames + 1) keyboard_push(27);
+    if (settings().frames >= 0 && polls == settings().frames + 1) {
+        keyboard_clear();   // the run ends now, whatever else was typed
+        keyboard_push(27);
+    }
     const auto& script = settings().keys;
     while (next_scripted < script.size() && script[next_scripted].poll <= polls)
         keyboard_push(script[next_scripted++].code);

@@ -51,4 +51,39 @@ TEST(ScriptedKeys, InvalidScriptsAreRejected)
         EXPECT_NE(r.err.find("GLOBE_KEYS"), std::string::npos) << script << ": " << r.err;
     }
 }
+
+// Input that never ends is read no faster than a keyboard types: a run
+// asked for N frames still ends after them, its memory flat.
+TEST(EndlessInput, EndsWithinTheFramesAskedFor)
+{
+    struct Case {
+        const char* why;
+        std::string program, shell;   // `shell` runs it, "$0" its path, "$@" its arguments
+        std::vector<std::string> args;
+        int frames;                   // drawn before the end
+    } cases[] = {
+        {"rawglobe reading zeros", "rawglobe", "exec \"$0\" \"$@\" < /dev/zero", {earth}, 11},
+        {"rawglobe reading yes", "rawglobe", "yes | exec \"$0\" \"$@\"", {earth}, 11},
+        {"plasmaglobe ends at the first key", "plasmaglobe", "exec \"$0\" < /dev/zero", {}, 0},
+    };
+    std::string dir = temp_dir("endless");
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.env = {"GLOBE_VIDEO=none", "GLOBE_CLOCK=virtual", "GLOBE_TIME=77", "GLOBE_FRAMES=10",
+                       "GLOBE_SCREENSHOT=" + dir + "/endless.png"};
+        options.timeout_s = 20;
+        std::vector<std::string> argv = {"/bin/sh", "-c", c.shell, bin + "/" + c.program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunResult r = run(argv, options);
+        EXPECT_EQ(r.status, 0) << c.why << ": " << r.err;
+        EXPECT_NE(r.out.find("Texture map"), std::string::npos) << c.why << ": " << r.out;
+        EXPECT_LT(r.max_rss_kb, 40000) << c.why;
+
+        RunResult framed = run_with(c.program, c.args, {"GLOBE_FRAMES=" + std::to_string(c.frames - (c.program == "rawglobe")),
+                                                        "GLOBE_SCREENSHOT=" + dir + "/framed.png"});
+        IndexedPng a = read_indexed_png(dir + "/endless.png"), b = read_indexed_png(dir + "/framed.png");
+        ASSERT_TRUE(a.ok && b.ok) << c.why;
+        EXPECT_EQ(a.pixels, b.pixels) << c.why << ": " << c.frames << " frames";
+    }
+}
 }

@@ -2,6 +2,7 @@
 // the VGA library: the DAC, the retrace signal, the mode set, the index/data
 // register pairs and the keyboard buffer.
 #include <globe/pc.h>
+#include <globe/seam.h>
 #include <globe/vga.h>
 
 #include <gtest/gtest.h>
@@ -160,5 +161,30 @@ TEST(Memory, SegmentsAreZeroedAndWhole)
     EXPECT_GE(malloc_usable_size(block), 65536u);   // the last 16-bit offset is inside
     for (int i = 0; i < 65536; ++i) ASSERT_EQ(block[i], 0) << "offset " << i;
     pc_segment_free(block);
+}
+
+// Fifteen keys wait at the most, as in the PC's BIOS; a key without a
+// character is one of them though it reads as two codes.
+TEST(Keyboard, HoldsFifteenKeysAndLosesThoseTypedWhenFull)
+{
+    std::vector<int> typed, want;
+    for (int i = 0; i < 20; ++i) {
+        if (i == 3) {
+            seam_key(0);
+            seam_key(72);
+            if (i < 15) want.insert(want.end(), {0, 72});
+            continue;
+        }
+        seam_key('a' + i);
+        if (i < 15) want.push_back('a' + i);
+    }
+    std::vector<int> got;
+    while (pc_kbhit()) got.push_back(pc_getch());
+    EXPECT_EQ(got, want);
+    seam_key(0);   // room again, also for a key of two codes
+    seam_key(80);
+    EXPECT_EQ(pc_getch(), 0);
+    EXPECT_EQ(pc_getch(), 80);
+    EXPECT_FALSE(pc_kbhit());
 }
 }

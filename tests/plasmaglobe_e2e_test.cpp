@@ -122,13 +122,30 @@ TEST(Plasmaglobe, InvalidSettingsStopItBeforeAnythingHappens)
     }
 }
 
-TEST(Plasmaglobe, AScreenshotThatCannotBeWrittenIsReportedAndTheRunEndsNormally)
+// Each case: how the screenshot fails, and the folder it was to go in,
+// which must hold nothing new afterwards.
+TEST(Plasmaglobe, AScreenshotThatCannotBeWrittenIsOneLineAndTheRunEndsNormally)
 {
-    RunResult r = run_headless({"GLOBE_FRAMES=2", "GLOBE_SCREENSHOT=/nonexistent/dir/shot.png"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.out, two_lines)) << r.out;
-    EXPECT_NE(r.err.find("/nonexistent/dir/shot.png"), std::string::npos) << r.err;
-    EXPECT_FALSE(std::filesystem::exists("/nonexistent/dir/shot.png.part"));
+    std::string dir = temp_dir("noshot");
+    std::filesystem::create_directory(dir + "/folder.png");
+    struct Case {
+        const char* why;
+        std::string shot, shell;   // `shell` runs the program, "$0" being its path
+    } cases[] = {
+        {"no such folder", "/nonexistent/dir/shot.png", "exec \"$0\""},
+        {"a folder in the way", dir + "/folder.png", "exec \"$0\""},
+        {"the disk full halfway through", dir + "/full.png", "trap '' XFSZ; ulimit -f 1; exec \"$0\""},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.env = {"GLOBE_VIDEO=none", "GLOBE_CLOCK=virtual", "GLOBE_FRAMES=2", "GLOBE_SCREENSHOT=" + c.shot};
+        RunResult r = run({"/bin/sh", "-c", c.shell, program}, options);
+        EXPECT_EQ(r.status, 0) << c.why;
+        EXPECT_TRUE(std::regex_match(r.out, two_lines)) << c.why << ": " << r.out;
+        EXPECT_NE(r.err.find(c.shot), std::string::npos) << c.why << ": " << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.why << ": " << r.err;
+        EXPECT_EQ(files_in(dir), std::vector<std::string>{"folder.png"}) << c.why << ": something was left behind";
+    }
 }
 
 TEST(Plasmaglobe, WithoutADisplayItSaysHowToEndTheRun)

@@ -88,7 +88,8 @@ TEST(Recording, OneSecondAtSeventyFramesPlaysForOneSecond)
         brightest |= g.global[i + 2] == 255;
     }
     EXPECT_TRUE(brightest) << "blue 63 widens to 255";
-    EXPECT_FALSE(std::filesystem::exists(gif + ".part"));
+    EXPECT_EQ(files_in(gif.substr(0, gif.rfind('/'))), std::vector<std::string>{"plasma.gif"})
+        << "no temporary file is left";
 }
 
 TEST(Recording, RawglobeRecordsTheEarth)

@@ -72,6 +72,10 @@ void record(const std::string& path, const std::vector<Shown>& shown, uint64_t s
     EXPECT_FALSE(recorder_active());
 }
 
+using Names = std::vector<std::string>;
+
+std::string temp_dir_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
+
 int to_cs(uint64_t ns) { return int((ns + 5 * ms) / cs); }
 
 // A 20 x 20 square of colour 200 at x on a black screen; the palette a
@@ -165,7 +169,7 @@ TEST_P(Pace, FilePlaysWhatWasShownWhenItWasShown)
     const PaceCase& c = GetParam();
     std::string path = temp_dir("pace") + "/a.gif";
     record(path, c.shown, c.stop_ns);
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(files_in(temp_dir_of(path)), Names{"a.gif"}) << "no temporary file is left";
     GifRead gif = decode(path);
     ASSERT_FALSE(gif.images.empty());
     EXPECT_EQ(gif.width, width);
@@ -309,7 +313,7 @@ TEST(Recorder, StartingAgainCompletesTheRecordingUnderWay)
     GifRead a = decode(dir + "/a.gif"), b = decode(dir + "/b.gif");
     EXPECT_EQ(a.images.size(), 5u);
     EXPECT_EQ(b.images.size(), 3u);
-    EXPECT_FALSE(std::filesystem::exists(dir + "/a.gif.part"));
+    EXPECT_EQ(files_in(dir), (Names{"a.gif", "b.gif"})) << "no temporary file is left";
 }
 
 // A program that ends while recording still leaves a complete file.
@@ -333,7 +337,7 @@ TEST(Recorder, ARecordingUnderWayIsCompletedAtExit)
     GifRead gif = decode(path);
     ASSERT_EQ(gif.images.size(), 4u);
     EXPECT_TRUE(gif.images[3].composite == rgb(shown[3].picture));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(files_in(dir), Names{"a.gif"}) << "no temporary file is left";
     std::filesystem::remove_all(dir);
 }
 
@@ -385,7 +389,6 @@ TEST(Recorder, AWriteThatFailsEndsTheRecordingWithOneLineAndNoFile)
     EXPECT_FALSE(active_after);
     EXPECT_EQ(err.rfind(one_line_about(path), 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_FALSE(std::filesystem::exists(path));
-    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(files_in(dir), Names{}) << "neither the recording nor a temporary file";
 }
 }

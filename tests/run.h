@@ -9,6 +9,7 @@
 struct RunResult {
     std::string out, err;
     int status = -1;   // exit status, or 128 + signal
+    long max_rss_kb = 0;   // the most memory it held
 };
 
 struct RunOptions {
@@ -23,4 +24,6 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options = 
 // A fresh empty folder under the test's temporary directory.
 std::string temp_dir(const std::string& name);
 std::string read_file(const std::string& path);
+// The names in a folder, sorted: what a run left there.
+std::vector<std::string> files_in(const std::string& dir);
 void write_file(const std::string& path, const std::string& bytes);

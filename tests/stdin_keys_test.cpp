@@ -1,0 +1,65 @@
+// stdin_keys_test.cpp - keys typed into a terminal (a pseudo-terminal on
+// standard input), as the programs read them without a window: escape
+// sequences become 0 and a scan code also when they arrive in two parts,
+// and an Escape that nothing follows is the Escape key.
+#include <globe/pc.h>
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+class TypedKeys : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+        ASSERT_EQ(dup2(slave, STDIN_FILENO), STDIN_FILENO);
+        pc_kbhit();   // the terminal is switched to raw keys at the first poll
+    }
+    void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    // The keys waiting once the program has polled a few times.
+    std::vector<int> keys()
+    {
+        std::vector<int> got;
+        for (int poll = 0; poll < 3; ++poll)
+            while (pc_kbhit()) got.push_back(pc_getch());
+        return got;
+    }
+    int master = -1, slave = -1;
+};
+
+TEST_F(TypedKeys, ASequenceInTwoPartsIsOneKey)
+{
+    struct Case {
+        const char* why;
+        std::string first, second;
+        std::vector<int> before, after;
+    } cases[] = {
+        {"Up after two letters, split after its Escape", "ab\x1b", "[A", {'a', 'b'}, {0, 72}},
+        {"F1, split inside", "\x1bO", "P", {}, {0, 59}},
+        {"F12, split before its last byte", "\x1b[24", "~z", {}, {0, 134, 'z'}},
+    };
+    for (const Case& c : cases) {
+        type(c.first);
+        usleep(20000);
+        EXPECT_EQ(keys(), c.before) << c.why;
+        type(c.second);
+        usleep(20000);
+        EXPECT_EQ(keys(), c.after) << c.why;
+    }
+}
+
+TEST_F(TypedKeys, AnEscapeThatNothingFollowsIsTheEscapeKey)
+{
+    type("\x1b");
+    EXPECT_EQ(pc_getch(), 27);   // waits for it
+    type("\x1bx");
+    usleep(20000);
+    EXPECT_EQ(keys(), (std::vector<int>{27, 'x'})) << "an Escape followed by no sequence";
+}
+}
