@@ -148,6 +148,29 @@ TEST(Plasmaglobe, AScreenshotThatCannotBeWrittenIsOneLineAndTheRunEndsNormally)
     }
 }
 
+// A link planted at the capture's name, or at a name a temporary file
+// could be guessed to have, points at a file of someone else's: it is never
+// written through, and the capture lands as a file of its own.
+TEST(Plasmaglobe, ALinkPlantedWhereACaptureGoesIsNeverWrittenThrough)
+{
+    for (const char* setting : {"GLOBE_SCREENSHOT", "GLOBE_RECORD"}) {
+        std::string dir = temp_dir("links"), ext = std::string(setting) == "GLOBE_RECORD" ? ".gif" : ".png";
+        std::string out = dir + "/capture" + ext;
+        write_file(dir + "/victim", "precious");
+        std::filesystem::create_symlink(dir + "/victim", out);
+        std::filesystem::create_symlink(dir + "/victim", out + ".part");
+        RunOptions options;
+        options.env = {"GLOBE_VIDEO=none", "GLOBE_FRAMES=3", "GLOBE_CLOCK=virtual", std::string(setting) + "=" + out};
+        RunResult r = run({program}, options);
+        EXPECT_EQ(r.status, 0) << setting << ": " << r.err;
+        EXPECT_EQ(read_file(dir + "/victim"), "precious") << setting;
+        EXPECT_FALSE(std::filesystem::is_symlink(out)) << setting;
+        EXPECT_GT(std::filesystem::file_size(out), 100u) << setting;
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"capture" + ext, "capture" + ext + ".part", "victim"}))
+            << setting << ": nothing else was left";
+    }
+}
+
 TEST(Plasmaglobe, WithoutADisplayItSaysHowToEndTheRun)
 {
     RunOptions options;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # terminal_test.sh - plasmaglobe drawing in a terminal (a tmux pane): the
-# pane shows the picture as coloured cells while it runs; after a key, and
-# after SIGTERM, the terminal is back on its normal screen with the cursor
-# shown and echo on, and the shell goes on working. Usage: terminal_test.sh BIN_DIR
+# pane shows the picture as coloured cells while it runs; after a key, after
+# SIGTERM, while stopped by Ctrl+Z, the terminal is back on its normal screen
+# with the cursor shown and echo on, and the shell goes on working; after
+# fg the picture is back and one key ends it; Ctrl+C while recording leaves
+# a recording that decodes whole. Usage: terminal_test.sh BIN_DIR
 set -euo pipefail
 bin=$1
 work=$(mktemp -d)
@@ -60,4 +62,28 @@ wait_for '#{alternate_on}' 1 || fail "plasmaglobe did not take the alternate scr
 wait_for cells "$coloured" || fail "no coloured cells before SIGTERM"
 kill -TERM "$(cat "$work/pid")"
 check_restored "after SIGTERM"
+tm kill-server
+
+start_shell stop
+tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe" Enter
+wait_for cells "$coloured" || fail "no coloured cells before Ctrl+Z"
+tm send-keys -t globe C-z
+check_restored "while stopped"
+tm send-keys -t globe fg Enter
+wait_for '#{alternate_on}' 1 || fail "the picture did not come back after fg"
+wait_for '#{cursor_flag}' 0 || fail "cursor shown after fg"
+wait_for cells "$coloured" || fail "no coloured cells after fg"
+tm send-keys -t globe a
+wait_for screen '^Texture map: Zendrel/Corvanex$' || fail "one key did not end it after fg"
+check_restored "after fg"
+tm kill-server
+
+start_shell record
+tm send-keys -t globe "GLOBE_VIDEO=terminal GLOBE_RECORD=$work/rec.gif $bin/plasmaglobe; echo status \$?" Enter
+wait_for cells "$coloured" || fail "no coloured cells while recording"
+tm send-keys -t globe C-c
+wait_for screen '^status 130$' || fail "Ctrl+C did not end the run with status 130"
+check_restored "after Ctrl+C"
+"$bin/gifinfo" "$work/rec.gif" || fail "the recording is not whole"
+[ -z "$(ls "$work" | grep '^rec\.gif.')" ] || fail "a temporary file was left: $(ls "$work")"
 echo "terminal test passed"
