@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz sanitize clean
 
 all: build
 
@@ -23,5 +23,30 @@ test: build
 bench: build
 	$(BUILD)/bin/globe_bench
 
+# Each fuzz target for FUZZ_SECONDS from the seed corpus in fuzz/corpus;
+# what it finds lands in build-fuzz/found/TARGET/, to be saved in
+# fuzz/regressions/TARGET/ once mended.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= raw pal settings keys
+fuzz: deps
+	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_FUZZ=ON \
+	  -DBUILD_TESTING=OFF -DGLOBE_PROGRAMS=OFF >/dev/null
+	@cmake --build build-fuzz -j $(JOBS) --target $(addprefix fuzz_,$(FUZZ_TARGETS))
+	@for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t build-fuzz/found/$$t; \
+	  echo "fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  GLOBE_VIDEO=none GLOBE_CLOCK=virtual build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
+	    -rss_limit_mb=512 -print_final_stats=1 -artifact_prefix=build-fuzz/found/$$t/ \
+	    build-fuzz/corpus/$$t fuzz/corpus/$$t 2>build-fuzz/$$t.log || { tail -n 30 build-fuzz/$$t.log; exit 1; }; \
+	  grep -E '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
+	done
+
+# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_SANITIZE=ON >/dev/null
+	@cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-fuzz build-sanitize

@@ -127,3 +127,11 @@ void stdin_keys_poll(int timeout_ms)
     }
     settle_unfinished(false);
 }
+
+void stdin_keys_feed(const char* bytes, size_t n)
+{
+    started = from_terminal = true;
+    std::string all = unfinished + std::string(bytes, n);
+    unfinished.clear();
+    push_bytes(all, false);
+}

@@ -10,12 +10,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
-[[noreturn]] void reject(const char* name, const char* value, const char* accepts)
+// The first setting found not valid, as its line; a function's own, as the
+// settings are read while other modules start up.
+std::string& rejection()
 {
-    std::fprintf(stderr, "%s: %s=%s is not valid: %s\n", program_name(), name, value, accepts);
-    std::exit(2);
+    static std::string line;
+    return line;
+}
+
+// Notes that `value` is not valid for `name`; the first such is the one told.
+void reject(const char* name, const char* value, const char* accepts)
+{
+    if (rejection().empty()) rejection() = std::string(name) + "=" + value + " is not valid: " + accepts;
 }
 
 // Reads `text` as a whole number from lo to hi: digits, with a minus sign
@@ -31,12 +40,13 @@ bool parse_whole(const std::string& text, long long lo, long long hi, long long*
     return *end == '\0' && errno != ERANGE && *n >= lo && *n <= hi;
 }
 
-// A whole number from lo to hi, or the process ends.
+// A whole number from lo to hi, or 0 and the setting rejected.
 long long whole(const char* name, const char* value, long long lo, long long hi, const char* accepts)
 {
     long long n = 0;
-    if (!parse_whole(value, lo, hi, &n)) reject(name, value, accepts);
-    return n;
+    if (parse_whole(value, lo, hi, &n)) return n;
+    reject(name, value, accepts);
+    return 0;
 }
 
 bool ends_with(const char* value, const char* ending)
@@ -55,7 +65,10 @@ std::vector<ScriptedKey> key_script(const char* value)
         size_t comma = rest.find(',');
         std::string item = rest.substr(0, comma);
         size_t colon = item.find(':');
-        if (colon == std::string::npos) reject("GLOBE_KEYS", value, accepts);
+        if (colon == std::string::npos) {
+            reject("GLOBE_KEYS", value, accepts);
+            return {};
+        }
         std::string poll = item.substr(0, colon), code = item.substr(colon + 1);
         auto number = [&](const std::string& s, long long lo, long long hi) {
             long long n = 0;
@@ -63,7 +76,10 @@ std::vector<ScriptedKey> key_script(const char* value)
             return n;
         };
         ScriptedKey key{number(poll, 1, 1ll << 62), int(number(code, 0, 255))};
-        if (!keys.empty() && key.poll < keys.back().poll) reject("GLOBE_KEYS", value, accepts);
+        if (!keys.empty() && key.poll < keys.back().poll) {
+            reject("GLOBE_KEYS", value, accepts);
+            return {};
+        }
         keys.push_back(key);
         if (comma == std::string::npos) break;
         rest = rest.substr(comma + 1);
@@ -71,13 +87,16 @@ std::vector<ScriptedKey> key_script(const char* value)
     return keys;
 }
 
-Settings read_settings()
+}
+
+bool settings_parse(const std::function<const char*(const char*)>& lookup, Settings* out, std::string* error)
 {
     Settings s;
-    auto get = [](const char* name) -> const char* {
-        const char* v = std::getenv(name);
+    auto get = [&](const char* name) -> const char* {
+        const char* v = lookup(name);
         return v && *v ? v : nullptr;
     };
+    rejection().clear();
     if (const char* v = get("GLOBE_VIDEO")) {
         if (std::strcmp(v, "window") == 0) s.video = Video::window;
         else if (std::strcmp(v, "terminal") == 0) s.video = Video::terminal;
@@ -107,6 +126,24 @@ Settings read_settings()
         if (std::strcmp(v, "virtual") == 0) s.virtual_clock = true;
         else if (std::strcmp(v, "real") != 0) reject("GLOBE_CLOCK", v, "real or virtual");
     }
+    if (!rejection().empty()) {
+        *error = rejection();
+        return false;
+    }
+    *out = s;
+    return true;
+}
+
+namespace {
+// The settings of the environment, checked against what the program can do.
+Settings read_settings()
+{
+    Settings s;
+    std::string error;
+    if (!settings_parse([](const char* name) { return std::getenv(name); }, &s, &error)) {
+        std::fprintf(stderr, "%s: %s\n", program_name(), error.c_str());
+        std::exit(2);
+    }
     if (!host()) {
         const char* asked = s.video == Video::window     ? "GLOBE_VIDEO"
                             : s.video == Video::terminal ? "GLOBE_VIDEO"
@@ -115,7 +152,7 @@ Settings read_settings()
                                                          : nullptr;
         if (asked) {
             std::fprintf(stderr, "%s: %s=%s needs the displays, and this program was built without them\n",
-                         program_name(), asked, get(asked));
+                         program_name(), asked, std::getenv(asked));
             std::exit(2);
         }
     }

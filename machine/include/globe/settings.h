@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct Settings {
 };
 
 const Settings& settings();
+
+// For tests and fuzzing: reads the settings that `lookup` gives by name (null
+// or empty for one not set). False with `error` set to the line that names
+// the first value not valid and what it accepts.
+bool settings_parse(const std::function<const char*(const char*)>& lookup, Settings* out, std::string* error);
 
 // The name the program was started by, for messages.
 const char* program_name();
