@@ -41,7 +41,8 @@ fuzz: deps
 	  grep -E '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
 	done
 
-# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer, and
+# leaks looked for at every program's end.
 sanitize: deps
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)

@@ -56,6 +56,8 @@ int main(int argc, char** argv)
     Rgb* palette = load_pal((name + ".pal").c_str());
     if (!pixels || !palette || w < sphere_min_visible_width || w > sphere_max_width || h < 1) {
         std::fprintf(stderr, "earthfade: %s.raw and %s.pal are no picture the globe can show\n", argv[1], argv[1]);
+        pc_segment_free(pixels);
+        delete[] palette;
         return 1;
     }
     int first_sea = gather_sea(palette, pixels, long(w) * h);
@@ -78,5 +80,7 @@ int main(int argc, char** argv)
     Rgb shown[256];
     pal_fade_out(0, shown);    // and 64 frames back to black
     vga_set_text_mode();
+    pc_segment_free(pixels);
+    delete[] palette;
     return 0;
 }

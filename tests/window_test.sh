@@ -9,7 +9,8 @@ set -euo pipefail
 bin=$1
 earth=$2
 work=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=
+trap 'kill $pid $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # A free display of our own: Xvfb writes the number it took.
 exec 3>"$work/display"
@@ -34,7 +35,7 @@ xdotool key --window "$wid" ctrl+F5
 xdotool key --window "$wid" ctrl+F6
 sleep 1
 xdotool key --window "$wid" ctrl+F6
-for _ in $(seq 50); do [ -s "$work/run/globe-0001.gif" ] && break; sleep 0.1; done
+for _ in $(seq 100); do [ -s "$work/run/globe-0001.gif" ] && [ -s "$work/run/globe-0001.png" ] && break; sleep 0.1; done
 kill -0 $pid 2>/dev/null || fail "a capture key ended plasmaglobe"
 [ -s "$work/run/globe-0001.png" ] || fail "Ctrl+F5 wrote no globe-0001.png"
 [ -s "$work/run/globe-0001.gif" ] || fail "Ctrl+F6 wrote no globe-0001.gif"
