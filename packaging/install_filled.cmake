@@ -1,0 +1,21 @@
+# install_filled.cmake - run while installing, once for each template: fills
+# in the paths of the install being made and installs the result. Those
+# paths are only known then: `cmake --install --prefix` and CPack choose
+# their own prefix, and DESTDIR is never part of them.
+#
+# In: GLOBE_TEMPLATE (NAME.in), GLOBE_DESTINATION (a folder of the prefix),
+# GLOBE_WORK (a scratch folder of the build), GLOBE_VERSION and the relative
+# install folders GLOBE_BINDIR, GLOBE_LIBDIR, GLOBE_INCLUDEDIR, GLOBE_DATADIR.
+foreach(dir BINDIR LIBDIR INCLUDEDIR DATADIR)
+  set(GLOBE_FULL_${dir} "${CMAKE_INSTALL_PREFIX}/${GLOBE_${dir}}")
+endforeach()
+set(GLOBE_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(GLOBE_SAMPLE "${GLOBE_FULL_DATADIR}/globe/earth")
+
+# One scratch folder for each destination, so that installs to different
+# places from one build never share a file.
+string(MD5 place "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+get_filename_component(name "${GLOBE_TEMPLATE}" NAME_WLE)
+configure_file("${GLOBE_TEMPLATE}" "${GLOBE_WORK}/${place}/${name}" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${GLOBE_DESTINATION}" TYPE FILE
+     FILES "${GLOBE_WORK}/${place}/${name}")
