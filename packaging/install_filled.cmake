@@ -11,6 +11,10 @@ foreach(dir BINDIR LIBDIR INCLUDEDIR DATADIR)
 endforeach()
 set(GLOBE_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(GLOBE_SAMPLE "${GLOBE_FULL_DATADIR}/globe/earth")
+# For a manual page's filled text: the same paths with a break point after
+# each slash, so that a long prefix wraps instead of overflowing the line.
+string(REPLACE "/" "/\\:" GLOBE_MAN_SAMPLE "${GLOBE_SAMPLE}")
+string(REPLACE "/" "/\\:" GLOBE_MAN_DATADIR "${GLOBE_FULL_DATADIR}")
 
 # One scratch folder for each destination, so that installs to different
 # places from one build never share a file.
