@@ -11,6 +11,8 @@ src=$1
 build=$2
 work=$3
 fail() { echo "FAIL: $*"; exit 1; }
+# The make that runs the tests hands down its own flags and variables.
+unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR
 
 rm -rf "$work"
 mkdir -p "$work"

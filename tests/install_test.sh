@@ -19,6 +19,8 @@ mkdir -p "$work/elsewhere"
 prefix=$work/prefix
 export GLOBE_VIDEO=none GLOBE_CLOCK=virtual
 unset DISPLAY WAYLAND_DISPLAY DESTDIR
+# The make that runs the tests hands down its own flags and variables.
+unset MAKEFLAGS MFLAGS MAKELEVEL
 
 # make's own rules; -o build, since the tree under test is built already.
 globe_make() { make -s -C "$src" -o build BUILD="$build" "$@"; }
