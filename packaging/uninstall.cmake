@@ -9,6 +9,7 @@ cmake_minimum_required(VERSION 3.25)
 if(NOT IS_ABSOLUTE "${GLOBE_PREFIX}" OR NOT IS_DIRECTORY "${GLOBE_BUILD}")
   message(FATAL_ERROR "uninstall: give -DGLOBE_BUILD=a build folder and -DGLOBE_PREFIX=an absolute folder")
 endif()
+get_filename_component(GLOBE_BUILD "${GLOBE_BUILD}" ABSOLUTE)   # from the current folder
 cmake_path(SET prefix NORMALIZE "${GLOBE_PREFIX}/")
 string(REGEX REPLACE "/$" "" prefix "${prefix}")   # "" for /
 set(root "$ENV{DESTDIR}${prefix}")

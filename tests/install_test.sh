@@ -23,7 +23,8 @@ unset DISPLAY WAYLAND_DISPLAY DESTDIR
 unset MAKEFLAGS MFLAGS MAKELEVEL
 
 # make's own rules; -o build, since the tree under test is built already.
-globe_make() { make -s -C "$src" -o build BUILD="$build" "$@"; }
+# BUILD as make's own default gives it, relative to the tree.
+globe_make() { make -s -C "$src" -o build BUILD="$(realpath --relative-to="$src" "$build")" "$@"; }
 globe_make install PREFIX="$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "make install"; }
 
 # --- The programs, from PATH in another folder, against the tree's builds.
