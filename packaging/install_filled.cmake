@@ -4,12 +4,15 @@
 # their own prefix, and DESTDIR is never part of them.
 #
 # In: GLOBE_TEMPLATE (NAME.in), GLOBE_DESTINATION (a folder of the prefix),
-# GLOBE_WORK (a scratch folder of the build), GLOBE_VERSION and the relative
-# install folders GLOBE_BINDIR, GLOBE_LIBDIR, GLOBE_INCLUDEDIR, GLOBE_DATADIR.
+# GLOBE_WORK (a scratch folder of the build), GLOBE_VERSION, the relative
+# install folders GLOBE_BINDIR, GLOBE_LIBDIR, GLOBE_INCLUDEDIR, GLOBE_DATADIR,
+# and GLOBE_DISPLAYS_MAN, the manual pages' shared sections.
+# PREFIX/ as PREFIX, and / (which arrives as "") as /.
+cmake_path(SET GLOBE_PREFIX NORMALIZE "/${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "(.)/$" "\\1" GLOBE_PREFIX "${GLOBE_PREFIX}")
 foreach(dir BINDIR LIBDIR INCLUDEDIR DATADIR)
-  set(GLOBE_FULL_${dir} "${CMAKE_INSTALL_PREFIX}/${GLOBE_${dir}}")
+  cmake_path(APPEND GLOBE_PREFIX "${GLOBE_${dir}}" OUTPUT_VARIABLE GLOBE_FULL_${dir})
 endforeach()
-set(GLOBE_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(GLOBE_SAMPLE "${GLOBE_FULL_DATADIR}/globe/earth")
 # For a manual page's filled text: the same paths with a break point after
 # each slash, so that a long prefix wraps instead of overflowing the line.
