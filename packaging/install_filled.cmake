@@ -1,0 +1,28 @@
+# install_filled.cmake - run while installing, once for each template: fills
+# in the paths of the install being made and installs the result. Those
+# paths are only known then: `cmake --install --prefix` and CPack choose
+# their own prefix, and DESTDIR is never part of them.
+#
+# In: GLOBE_TEMPLATE (NAME.in), GLOBE_DESTINATION (a folder of the prefix),
+# GLOBE_WORK (a scratch folder of the build), GLOBE_VERSION, the relative
+# install folders GLOBE_BINDIR, GLOBE_LIBDIR, GLOBE_INCLUDEDIR, GLOBE_DATADIR,
+# and GLOBE_DISPLAYS_MAN, the manual pages' shared sections.
+# PREFIX/ as PREFIX, and / (which arrives as "") as /.
+cmake_path(SET GLOBE_PREFIX NORMALIZE "/${CMAKE_INSTALL_PREFIX}")
+string(REGEX REPLACE "(.)/$" "\\1" GLOBE_PREFIX "${GLOBE_PREFIX}")
+foreach(dir BINDIR LIBDIR INCLUDEDIR DATADIR)
+  cmake_path(APPEND GLOBE_PREFIX "${GLOBE_${dir}}" OUTPUT_VARIABLE GLOBE_FULL_${dir})
+endforeach()
+set(GLOBE_SAMPLE "${GLOBE_FULL_DATADIR}/globe/earth")
+# For a manual page's filled text: the same paths with a break point after
+# each slash, so that a long prefix wraps instead of overflowing the line.
+string(REPLACE "/" "/\\:" GLOBE_MAN_SAMPLE "${GLOBE_SAMPLE}")
+string(REPLACE "/" "/\\:" GLOBE_MAN_DATADIR "${GLOBE_FULL_DATADIR}")
+
+# One scratch folder for each destination, so that installs to different
+# places from one build never share a file.
+string(MD5 place "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
+get_filename_component(name "${GLOBE_TEMPLATE}" NAME_WLE)
+configure_file("${GLOBE_TEMPLATE}" "${GLOBE_WORK}/${place}/${name}" @ONLY)
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${GLOBE_DESTINATION}" TYPE FILE
+     FILES "${GLOBE_WORK}/${place}/${name}")
