@@ -2,7 +2,8 @@
 // 1 for the first 1.4 ms of every 14.3 ms frame (the vertical retrace).
 // A program spinning on the port sees the same values it would see on the
 // card, but without burning a core: when a read comes right after one that
-// gave the same value, the read sleeps until the bit next changes.
+// gave the same value, the read sleeps until the bit next changes, and
+// gives the new value.
 #include "retrace.h"
 
 #include "scanout.h"
@@ -27,11 +28,16 @@ uint8_t retrace_status()
     scanout_catch_up();
     uint64_t now = pc_clock_ns();
     bool spinning = have_last && now - last_read_ns < spin_gap_ns && last_value == (retrace_at(now) ? 0x08 : 0x00);
+    uint64_t seen_at = now;
     if (spinning) {
-        scanout_sleep_until(next_change(now));
+        // The spin sees the bit change at the moment it changes, however
+        // long the frames shown meanwhile kept the host busy: else a host
+        // slower than the 1.4 ms retrace would keep it from ever being seen.
+        seen_at = next_change(now);
+        scanout_sleep_until(seen_at);
         now = pc_clock_ns();
     }
-    last_value = retrace_at(now) ? 0x08 : 0x00;
+    last_value = retrace_at(seen_at) ? 0x08 : 0x00;
     last_read_ns = now;
     have_last = true;
     return last_value;

@@ -5,6 +5,7 @@
 // into the layer after its moment, stamped with the moment; a sleep that
 // crosses a moment wakes for it. Moments that pass while the program runs
 // without calling the layer are not seen; the next call shows the latest.
+// Those that pass while the host shows a frame are dropped.
 #include "scanout.h"
 
 #include "clock.h"
@@ -13,6 +14,8 @@
 #include "retrace.h"
 
 #include <globe/pc.h>
+
+#include <algorithm>
 
 namespace {
 bool graphics;
@@ -25,10 +28,13 @@ uint64_t moment_after(uint64_t ns)
     return (ns - retrace_length_ns) / retrace_period_ns * retrace_period_ns + retrace_period_ns + retrace_length_ns;
 }
 
+// Hands the frame of moment `at` to the host. Moments that pass while the
+// host is busy with it are dropped: a host slower than the VGA shows fewer
+// frames, and the program's time is not spent on the ones it cannot show.
 void scan_out(uint64_t at)
 {
-    next_ns = at + retrace_period_ns;
     if (const SeamHost* h = host()) h->frame(pc_vram(), dac_palette(), at);
+    next_ns = moment_after(std::max(at, pc_clock_ns()));
 }
 }
 

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -152,6 +154,35 @@ TEST_F(Scanout, AFrameIsHandedOverAtTheFirstCallAfterItsMoment)
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].ns, moment + 5 * period);
     EXPECT_EQ(shown[2].pixels[0], 8);
+}
+
+// A host slower than the VGA (each frame takes it two and a half periods)
+// sees fewer frames, and the program still finds every retrace it waits
+// for: the frames that fall due while the host is busy are dropped.
+TEST_F(Scanout, AHostSlowerThanTheVgaDropsFramesAndNeverStallsTheProgram)
+{
+    static const SeamHost slow_host = {
+        [](uint64_t) {},
+        [](const uint8_t* pixels, const uint8_t* dac, uint64_t ns) {
+            recording_host.frame(pixels, dac, ns);
+            if (shown.size() > 1000) {
+                std::fprintf(stderr, "the program stalled: a thousand frames and counting\n");
+                std::abort();
+            }
+            pc_clock_use_test(pc_clock_ns() + period * 5 / 2);
+        },
+        [](const uint8_t*, const uint8_t*, uint64_t) {},
+        [](int) {},
+    };
+    seam_attach(&slow_host);
+    for (int step = 0; step < 10; ++step) {
+        vga_wait_retrace();
+        EXPECT_LT(pc_clock_ns() % period, retrace) << "step " << step << ": waited for a retrace, not past it";
+        pal_rotate(1, 10);
+    }
+    ASSERT_GE(shown.size(), 5u);
+    EXPECT_LE(shown.size(), 10u);
+    for (size_t k = 1; k < shown.size(); ++k) EXPECT_GE(shown[k].ns - shown[k - 1].ns, 3 * period) << "frame " << k;
 }
 
 TEST(ScanoutText, TextModeHandsOverNothing)
