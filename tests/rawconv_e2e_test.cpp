@@ -307,7 +307,8 @@ TEST(Rawconv, HelpExplainsTheUsage)
     RunResult r = run({rawconv, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* word : {"rawconv [--size WxH] [--no-dither] IMAGE NAME", "--to-png NAME OUT.png", "rawglobe NAME"})
+    for (const char* word : {"rawconv [--size WxH] [--nearest] [--no-dither] IMAGE NAME", "--to-png NAME OUT.png",
+                             "rawglobe NAME", "--nearest", "hard edges", "--version"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 }

@@ -4,6 +4,21 @@
 #include <algorithm>
 #include <cmath>
 
+bool picture_size_ok(long width, long height, std::string* error)
+{
+    std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width < 1 || height < 1) {
+        *error = "it is " + size + " pixels: a picture needs at least one of each";
+        return false;
+    }
+    if (width > max_picture_pixels / height) {
+        *error = "it is " + size + " pixels, more than the " + std::to_string(max_picture_pixels / 1000000) +
+                 " million rawconv reads";
+        return false;
+    }
+    return true;
+}
+
 Size default_size(int picture_width, int picture_height)
 {
     double shape = double(picture_height) / picture_width;
