@@ -3,6 +3,8 @@
 // pair, and its refusals, which leave no file behind.
 #include <globe/raw.h>
 #include <globe/sphere.h>
+#include "tests/hostile_pictures.h"
+#include "tests/picture_files.h"
 #include "tests/png_read.h"
 #include "tests/run.h"
 #include "tests/sphere_reference.h"
@@ -18,40 +20,6 @@
 namespace {
 const std::string rawconv = GLOBE_BIN_DIR "/rawconv";
 const std::string rawglobe = GLOBE_BIN_DIR "/rawglobe";
-using Colour = std::array<uint8_t, 3>;
-
-// An uncompressed 24-bit TGA, top row first; `at(x, y)` gives each colour.
-template <class F> std::string tga(int w, int h, F at)
-{
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF), s[13] = char(w >> 8), s[14] = char(h & 0xFF), s[15] = char(h >> 8);
-    s[16] = 24, s[17] = 0x20;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Colour c = at(x, y);
-            s += {char(c[2]), char(c[1]), char(c[0])};
-        }
-    return s;
-}
-
-// A 24-bit BMP, bottom row first, rows padded to 4 bytes.
-template <class F> std::string bmp(int w, int h, F at)
-{
-    int row = (w * 3 + 3) / 4 * 4;
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) +
-                    std::string{1, 0, 24, 0} + le32(0) + le32(row * h) + le32(2835) + le32(2835) + le32(0) + le32(0);
-    for (int y = h - 1; y >= 0; --y) {
-        for (int x = 0; x < w; ++x) {
-            Colour c = at(x, y);
-            s += {char(c[2]), char(c[1]), char(c[0])};
-        }
-        s.append(row - w * 3, '\0');
-    }
-    return s;
-}
-
 // A 6-bit intensity as 8 bits, the way the screenshot widens it.
 uint8_t widen(int v) { return uint8_t(v << 2 | v >> 4); }
 
@@ -277,6 +245,41 @@ TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << what << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << what << ": " << r.err;
         EXPECT_EQ(listing(dir), before) << what << ": files were left behind";
+    }
+}
+
+// Each refusal keeps the old pair as it was and leaves no file behind.
+TEST(Rawconv, HostilePicturesAreRefusedInOneLineOrMadeIntoACorrectPair)
+{
+    std::string dir = temp_dir("hostile");
+    const std::string old_raw = header(2, 1) + "\7\7", old_pal(768, '\2');
+    write_file(dir + "/out.raw", old_raw);
+    write_file(dir + "/out.pal", old_pal);
+    for (const HostilePicture& p : hostile_pictures()) {
+        write_file(dir + "/" + p.file, p.make());
+        RunResult r = run_in(dir, {p.file, p.says ? "out" : "made"});
+        if (p.says) {
+            EXPECT_EQ(r.status, 1) << p.why << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << p.why << ": " << r.err;
+            EXPECT_NE(r.err.find(p.file), std::string::npos) << p.why << ": " << r.err;
+            EXPECT_NE(r.err.find(p.says), std::string::npos) << p.why << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << p.why << ": " << r.err;
+            Pair made = read_pair(dir + "/made");
+            EXPECT_EQ(made.w, p.width) << p.why;
+            EXPECT_EQ(made.h, p.height) << p.why;
+            ASSERT_EQ(made.raw.size(), raw_header_bytes + size_t(p.width) * p.height) << p.why;
+            ASSERT_EQ(made.pal.size(), 768u) << p.why;
+            for (int i = 0; i < p.width * p.height; ++i)
+                ASSERT_EQ(colour_of(made, i % p.width, i / p.width), p.colour) << p.why << ": texel " << i;
+            std::filesystem::remove(dir + "/made.raw");
+            std::filesystem::remove(dir + "/made.pal");
+        }
+        EXPECT_EQ(r.out, "") << p.why;
+        std::filesystem::remove(dir + "/" + p.file);
+        EXPECT_EQ(listing(dir), (std::set<std::string>{"out.raw", "out.pal"})) << p.why << ": files left behind";
+        EXPECT_EQ(read_file(dir + "/out.raw"), old_raw) << p.why;
+        EXPECT_EQ(read_file(dir + "/out.pal"), old_pal) << p.why;
     }
 }
 

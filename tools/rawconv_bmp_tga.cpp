@@ -100,7 +100,7 @@ bool read_bmp(Reader& in, Rgb* out, std::string* error)
     const int64_t height = signed_height < 0 ? -signed_height : signed_height;
     const unsigned bits = le16(info + 14), compression = le32(info + 16);
     uint32_t colours_used = le32(info + 32);
-    if (!picture_size_ok(width, height, error)) return false;
+    if (!picture_size_ok(width, height, false, error)) return false;
     if (le16(info + 12) != 1 || (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32)) {
         *error = "its " + std::to_string(bits) + " bits a pixel are not among the 1, 4, 8, 24 and 32 rawconv reads";
         return false;
@@ -193,7 +193,7 @@ bool read_tga(Reader& in, Rgb* out, std::string* error)
     const bool run_length = h[2] & 8, top_first = h[17] & 0x20, right_first = h[17] & 0x10;
     const int64_t width = le16(h + 12), height = le16(h + 14);
     const int bytes = (h[16] + 7) / 8, map_bytes = (map_bits + 7) / 8;
-    if (!picture_size_ok(width, height, error)) return false;
+    if (!picture_size_ok(width, height, false, error)) return false;
     if (!in.skip(h[0])) {
         *error = "it is cut short inside its header";
         return false;

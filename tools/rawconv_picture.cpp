@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vips/vips8>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -36,11 +37,18 @@ const char* loader_of(Format f)
     return f == Format::png ? "pngload_source" : f == Format::jpeg ? "jpegload_source" : "gifload_source";
 }
 
-void drop_message(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+// The library's first warning: for some faults it is the only reason given.
+std::string first_warning;
+
+void keep_first_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+{
+    if (first_warning.empty() && message) first_warning = message;
+}
 
 // Starts the library once, with every loader blocked but the three used:
 // the others are not all made for files from strangers, and none reads an
-// advertised format. Its warnings are dropped: a refusal is one line of ours.
+// advertised format. Its warnings are kept, not shown: a refusal is one
+// line of ours.
 bool start_library(std::string* error)
 {
     static int started = -1;
@@ -48,33 +56,44 @@ bool start_library(std::string* error)
         started = VIPS_INIT("rawconv") == 0;
         if (started) {
             vips_cache_set_max(0);
+            // One worker thread: with more, this version of the library can
+            // lose a loader's error between threads and hand on black pixels.
+            vips_concurrency_set(1);
             vips_block_untrusted_set(TRUE);
             vips_operation_block_set("VipsForeignLoad", TRUE);
             for (const char* loader : {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadNsgif"})
                 vips_operation_block_set(loader, FALSE);
             g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                              drop_message, nullptr);
+                              keep_first_warning, nullptr);
         }
     }
     if (!started) *error = "the image library could not start: " + std::string(vips_error_buffer());
     return started;
 }
 
-// The first line of the library's error, its own wording of the fault.
+// The first line of the library's error, its own wording of the fault, or
+// else its first warning.
 std::string first_line(const char* text)
 {
     std::string s(text);
     s = s.substr(0, s.find('\n'));
-    return s.empty() ? "the decoder gave no reason" : s;
+    if (s.empty()) s = first_warning.substr(0, first_warning.find('\n'));
+    return s.empty() ? "it is damaged" : s;
 }
 
-vips::VImage to_size(const vips::VImage& image, Size size, bool nearest)
+vips::VImage to_size(vips::VImage image, Size size, bool nearest)
 {
-    if (!nearest)
+    if (!nearest) {
+        // A whole picture in memory is first averaged in blocks down to
+        // twice the size or more, as a JPEG decoder does when it shrinks on
+        // loading: resampling 100 million pixels directly takes seconds.
+        int x = std::max(1, image.width() / (2 * size.width)), y = std::max(1, image.height() / (2 * size.height));
+        if (x > 1 || y > 1) image = image.shrink(x, y);
         return image.thumbnail_image(size.width, vips::VImage::option()
                                                      ->set("height", size.height)
                                                      ->set("size", VIPS_SIZE_FORCE)
                                                      ->set("no_rotate", true));
+    }
     return image.resize(double(size.width) / image.width(), vips::VImage::option()
                                                                  ->set("vscale", double(size.height) / image.height())
                                                                  ->set("kernel", VIPS_KERNEL_NEAREST));
@@ -107,22 +126,28 @@ bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* ou
         return to_picture(to_size(image, size, nearest), size, out) || (*reason = "it could not be resized", false);
     }
     auto source = vips::VSource::new_from_descriptor(fileno(f));
-    auto options = [] { return vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR); };
     // Opening reads the header only; no pixel is decoded before the checks.
-    auto header = vips::VImage::new_from_source(source, "", options()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    auto header = vips::VImage::new_from_source(source, "[fail_on=error]",
+                                                vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
     const char* loader = header.get_string("vips-loader");
     if (std::strcmp(loader, loader_of(format)) != 0) {
         *reason = std::string("it was taken for a picture of another format (") + loader + ")";
         return false;
     }
-    if (!picture_size_ok(header.width(), header.height(), reason)) return false;
+    bool held_whole = format == Format::gif || (header.get_typeof("interlaced") && header.get_int("interlaced"));
+    if (!picture_size_ok(header.width(), header.height(), held_whole, reason)) return false;
     Size size = given ? *given : default_size(header.width(), header.height());
     vips::VImage sized = nearest ? to_size(header, size, true)
-                                 : vips::VImage::thumbnail_source(source, size.width, options()
+                                 : vips::VImage::thumbnail_source(source, size.width, vips::VImage::option()
+                                                                                         ->set("option_string", "fail_on=error")
                                                                                          ->set("height", size.height)
                                                                                          ->set("size", VIPS_SIZE_FORCE)
                                                                                          ->set("no_rotate", true));
-    return to_picture(sized, size, out) || (*reason = "it could not be resized", false);
+    vips_error_clear();
+    if (!to_picture(sized, size, out)) return *reason = "it could not be resized", false;
+    // Some faults in the data the loaders report without failing.
+    if (*vips_error_buffer()) return *reason = first_line(vips_error_buffer()), false;
+    return true;
 }
 }
 
