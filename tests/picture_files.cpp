@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <jpeglib.h>
 #include <stdexcept>
@@ -14,34 +15,111 @@
 std::string le16(uint32_t v) { return {char(v), char(v >> 8)}; }
 std::string le32(uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
 
-std::string tga(int w, int h, const ColourAt& at)
+namespace {
+// The picture's colours in the order they first appear, row by row, and
+// each pixel's index among them.
+std::vector<Colour> palette_of(int w, int h, const ColourAt& at, std::vector<uint8_t>* indices)
 {
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF), s[13] = char(w >> 8), s[14] = char(h & 0xFF), s[15] = char(h >> 8);
-    s[16] = 24, s[17] = 0x20;
+    std::vector<Colour> colours;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             Colour c = at(x, y);
-            s += {char(c[2]), char(c[1]), char(c[0])};
+            auto found = std::find(colours.begin(), colours.end(), c);
+            if (found == colours.end()) colours.push_back(c), found = colours.end() - 1;
+            indices->push_back(uint8_t(found - colours.begin()));
         }
-    return s;
+    if (colours.size() > 256) throw std::runtime_error("more than 256 colours for a palette");
+    return colours;
+}
 }
 
-std::string bmp(int w, int h, const ColourAt& at)
+std::string tga_form(int w, int h, const ColourAt& at, int type, int bits, bool bottom_first, const ClearAt& clear)
 {
-    int row = (w * 3 + 3) / 4 * 4;
-    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) +
-                    std::string{1, 0, 24, 0} + le32(0) + le32(row * h) + le32(2835) + le32(2835) + le32(0) + le32(0);
-    for (int y = h - 1; y >= 0; --y) {
+    std::vector<uint8_t> indices;
+    std::vector<Colour> colours;
+    const int kind = type & 7;
+    if (kind == 1) colours = palette_of(w, h, at, &indices);
+    std::string s{0, char(kind == 1), char(type)};
+    s += le16(0) + le16(uint32_t(colours.size())) + char(kind == 1 ? 24 : 0) + le16(0) + le16(0) + le16(uint32_t(w)) +
+         le16(uint32_t(h)) + char(bits) + char((bottom_first ? 0 : 0x20) | (bits == 32 ? 8 : 0));
+    for (const Colour& c : colours) s += {char(c[2]), char(c[1]), char(c[0])};
+    // Each pixel's bytes, in the file's order.
+    std::vector<std::string> pixels;
+    for (int row = 0; row < h; ++row) {
+        int y = bottom_first ? h - 1 - row : row;
         for (int x = 0; x < w; ++x) {
             Colour c = at(x, y);
-            s += {char(c[2]), char(c[1]), char(c[0])};
+            bool gone = clear && clear(x, y);
+            if (kind == 1) pixels.push_back(std::string(1, char(indices[size_t(y * w + x)])));
+            else if (kind == 3) pixels.push_back(std::string(1, char(c[0])));
+            else if (bits == 16)
+                pixels.push_back(le16(uint32_t((c[0] >> 3) << 10 | (c[1] >> 3) << 5 | c[2] >> 3)));
+            else if (bits == 24) pixels.push_back({char(c[2]), char(c[1]), char(c[0])});
+            else pixels.push_back({char(c[2]), char(c[1]), char(c[0]), char(gone ? 0 : 255)});
         }
-        s.append(row - w * 3, '\0');
+    }
+    if (!(type & 8)) {
+        for (const std::string& p : pixels) s += p;
+        return s;
+    }
+    // Runs of equal pixels as run packets, the rest as raw packets; both
+    // may go on from one row to the next.
+    for (size_t i = 0; i < pixels.size();) {
+        size_t run = 1;
+        while (i + run < pixels.size() && run < 128 && pixels[i + run] == pixels[i]) ++run;
+        if (run > 1) {
+            s += char(0x80 | (run - 1)) + pixels[i];
+            i += run;
+            continue;
+        }
+        size_t raw = 1;
+        while (i + raw < pixels.size() && raw < 128 && pixels[i + raw] != pixels[i + raw - 1]) ++raw;
+        s += char(raw - 1);
+        for (size_t k = 0; k < raw; ++k) s += pixels[i + k];
+        i += raw;
     }
     return s;
 }
+
+std::string bmp_form(int w, int h, const ColourAt& at, int bits, bool top_first, const ClearAt& clear)
+{
+    std::vector<uint8_t> indices;
+    std::vector<Colour> colours;
+    if (bits <= 8) colours = palette_of(w, h, at, &indices);
+    const int row_bytes = (w * bits + 31) / 32 * 4;
+    const uint32_t info = bits == 32 ? 108 : 40, palette = uint32_t(4 << (bits <= 8 ? bits : 0)) * (bits <= 8);
+    const uint32_t start = 14 + info + palette;
+    std::string s = "BM" + le32(start + uint32_t(row_bytes * h)) + le32(0) + le32(start);
+    s += le32(info) + le32(uint32_t(w)) + le32(uint32_t(top_first ? -h : h)) + le16(1) + le16(uint32_t(bits)) +
+         le32(bits == 32 ? 3 : 0) + le32(uint32_t(row_bytes * h)) + le32(2835) + le32(2835) +
+         le32(bits <= 8 ? 1u << bits : 0) + le32(0);
+    if (bits == 32) s += le32(0xFF0000) + le32(0xFF00) + le32(0xFF) + le32(0xFF000000) + std::string(info - 56, '\0');
+    for (uint32_t i = 0; i < palette / 4; ++i) {
+        Colour c = i < colours.size() ? colours[i] : Colour{};
+        s += {char(c[2]), char(c[1]), char(c[0]), 0};
+    }
+    for (int row = 0; row < h; ++row) {
+        int y = top_first ? row : h - 1 - row;
+        std::string line(size_t(row_bytes), '\0');
+        for (int x = 0; x < w; ++x) {
+            Colour c = at(x, y);
+            if (bits <= 8) {
+                int bit = x * bits;
+                line[size_t(bit / 8)] = char(line[size_t(bit / 8)] | indices[size_t(y * w + x)] << (8 - bits - bit % 8));
+            } else {
+                std::string px{char(c[2]), char(c[1]), char(c[0])};
+                if (bits == 32) px += char(clear && clear(x, y) ? 0 : 255);
+                line.replace(size_t(x * bits / 8), px.size(), px);
+            }
+        }
+        s += line;
+    }
+    return s;
+}
+
+std::string tga(int w, int h, const ColourAt& at) { return tga_form(w, h, at, 2, 24, false); }
+
+std::string bmp(int w, int h, const ColourAt& at) { return bmp_form(w, h, at, 24, false); }
 
 namespace {
 void append_to_string(png_structp p, png_bytep data, png_size_t n)

@@ -13,6 +13,8 @@
 
 using Colour = std::array<uint8_t, 3>;
 using ColourAt = std::function<Colour(int x, int y)>;
+// Where a picture is fully transparent; null: nowhere.
+using ClearAt = std::function<bool(int x, int y)>;
 
 std::string le16(uint32_t v);
 std::string le32(uint32_t v);
@@ -21,6 +23,15 @@ std::string le32(uint32_t v);
 std::string tga(int w, int h, const ColourAt& at);
 // A 24-bit BMP, bottom row first, rows padded to 4 bytes.
 std::string bmp(int w, int h, const ColourAt& at);
+// A TGA of image type 1 (8-bit indices into a 24-bit colour map), 2 (16,
+// 24 or 32 bits a pixel, 32 with alpha), 3 (8-bit grey, of the red channel)
+// or one of those plus 8, run-length encoded; top row first unless
+// `bottom_first`.
+std::string tga_form(int w, int h, const ColourAt& at, int type, int bits, bool bottom_first, const ClearAt& clear = {});
+// A BMP of 1, 4 or 8 bits a pixel through a palette of the picture's
+// colours, 24, or 32 with bit masks and alpha (a 108-byte info header);
+// bottom row first unless `top_first`. Rows are padded to 4 bytes.
+std::string bmp_form(int w, int h, const ColourAt& at, int bits, bool top_first, const ClearAt& clear = {});
 // An 8-bit RGB PNG.
 std::string png(int w, int h, const ColourAt& at);
 // A PNG of the given depth and colour type whose every sample is 0, written

@@ -10,6 +10,7 @@
 #include "tests/sphere_reference.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -215,6 +216,11 @@ TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
         {{"--size", "300x300", "pic.tga", "out"}, 2, "65532"},
         {{"--size", "320x0", "pic.tga", "out"}, 2, "height"},
         {{"--to-png", "--size", "8x8", "pair", "out.png"}, 2, "--to-png"},
+        {{"--to-png", "--nearest", "pair", "out.png"}, 2, "--to-png"},
+        {{"--to-png", "pair", "out.jpg"}, 2, "out.jpg"},
+        {{"--to-png", "pair", "pngs/.png"}, 2, ".png"},
+        {{"--to-png", "fifo", "out.png"}, 1, "fifo.raw"},
+        {{"pipe.png", "out"}, 1, "pipe.png"},
         {{"missing.png", "out"}, 1, "missing.png"},
         {{"garbage.png", "out"}, 1, "garbage.png"},
         {{"pic.tga", "no/such/folder/out"}, 1, "no/such/folder/out.raw"},
@@ -235,6 +241,10 @@ TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
     write_file(dir + "/shortpal.pal", std::string(767, '\1'));
     write_file(dir + "/pair.raw", header(2, 1) + "\1\1");
     write_file(dir + "/pair.pal", std::string(768, '\1'));
+    // Opening a FIFO to read waits for a writer, which never comes.
+    ASSERT_EQ(mkfifo((dir + "/fifo.raw").c_str(), 0644), 0);
+    write_file(dir + "/fifo.pal", std::string(768, '\1'));
+    ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0644), 0);
     const std::set<std::string> before = listing(dir);
     for (const Case& c : cases) {
         std::string what;
@@ -283,15 +293,24 @@ TEST(Rawconv, HostilePicturesAreRefusedInOneLineOrMadeIntoACorrectPair)
     }
 }
 
-TEST(Rawconv, AFailureToPlaceThePaletteLeavesNoNewImageBesideIt)
+TEST(Rawconv, AFailureToPlaceThePaletteLeavesTheOldImageOrNoneBesideIt)
 {
-    std::string dir = temp_dir("half_pair");
-    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
-    std::filesystem::create_directory(dir + "/out.pal");   // cannot be replaced by a file
-    RunResult r = run_in(dir, {"pic.tga", "out"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("out.pal"), std::string::npos) << r.err;
-    EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "out.pal"})) << "no out.raw, no temporary file";
+    for (bool old_image : {false, true}) {
+        std::string dir = temp_dir(old_image ? "half_pair_old" : "half_pair");
+        write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+        const std::string old_raw = header(2, 1) + "\7\7";
+        if (old_image) write_file(dir + "/out.raw", old_raw);
+        std::filesystem::create_directory(dir + "/out.pal");   // cannot be replaced by a file
+        RunResult r = run_in(dir, {"pic.tga", "out"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("out.pal"), std::string::npos) << r.err;
+        std::set<std::string> left = {"pic.tga", "out.pal"};
+        if (old_image) left.insert("out.raw");
+        EXPECT_EQ(listing(dir), left) << "the old out.raw or none, and no temporary file";
+        if (old_image) {
+            EXPECT_EQ(read_file(dir + "/out.raw"), old_raw) << "the old image is kept as it was";
+        }
+    }
 }
 
 TEST(Rawconv, AFailedRunKeepsTheOldPairAsItWas)
@@ -303,6 +322,117 @@ TEST(Rawconv, AFailedRunKeepsTheOldPairAsItWas)
     EXPECT_EQ(run_in(dir, {"garbage.gif", "out"}).status, 1);
     EXPECT_EQ(read_file(dir + "/out.raw"), (header(2, 1) + "\7\7"));
     EXPECT_EQ(read_file(dir + "/out.pal"), std::string(768, '\2'));
+}
+
+// The same picture in each form rawconv reads, without loss, comes out in
+// the same colours: 6-bit intensities, held exactly by every form.
+TEST(Rawconv, EveryFormOfEveryFormatGivesThePicturesOwnColours)
+{
+    const int w = 16, h = 8;
+    auto corner = [](int x, int y) {   // eight colours, each channel 0 or 255
+        int i = (x / 2 + y) % 8;
+        return Colour{uint8_t(i & 1 ? 255 : 0), uint8_t(i & 2 ? 255 : 0), uint8_t(i & 4 ? 255 : 0)};
+    };
+    auto two = [](int x, int y) { return (x + y) % 2 ? Colour{255, 255, 255} : Colour{0, 0, 255}; };
+    auto grey = [](int x, int y) { uint8_t v = uint8_t(widen((x + y) % 4 * 21)); return Colour{v, v, v}; };
+    auto clear = [](int x, int y) { return (x + y) % 5 == 0; };
+    const std::array<Colour, 4> gif_colours = {Colour{255, 0, 0}, {0, 85, 0}, {0, 0, 170}, {255, 255, 255}};
+    auto gif_at = [&](int x, int y) { return gif_colours[size_t((x / 4 + y / 4) % 4)]; };
+    struct Case {
+        const char* file;
+        std::string bytes;
+        ColourAt at;
+        bool has_clear;
+    } cases[] = {
+        {"rgb.png", png(w, h, corner), corner, false},
+        {"four.gif", gif(w, h, gif_colours), gif_at, false},
+        {"1-bit.bmp", bmp_form(w, h, two, 1, false), two, false},
+        {"4-bit.bmp", bmp_form(w, h, corner, 4, false), corner, false},
+        {"8-bit.bmp", bmp_form(w, h, corner, 8, false), corner, false},
+        {"24-bit-top-first.bmp", bmp_form(w, h, corner, 24, true), corner, false},
+        {"32-bit-alpha.bmp", bmp_form(w, h, corner, 32, false, clear), corner, true},
+        {"mapped.tga", tga_form(w, h, corner, 1, 8, false), corner, false},
+        {"16-bit.tga", tga_form(w, h, corner, 2, 16, false), corner, false},
+        {"24-bit-bottom-first.tga", tga_form(w, h, corner, 2, 24, true), corner, false},
+        {"32-bit-alpha.tga", tga_form(w, h, corner, 2, 32, false, clear), corner, true},
+        {"grey.tga", tga_form(w, h, grey, 3, 8, false), grey, false},
+        {"mapped-runs.tga", tga_form(w, h, corner, 9, 8, true), corner, false},
+        {"24-bit-runs.tga", tga_form(w, h, corner, 10, 24, false), corner, false},
+        {"32-bit-alpha-runs.tga", tga_form(w, h, corner, 10, 32, true, clear), corner, true},
+        {"grey-runs.tga", tga_form(w, h, grey, 11, 8, false), grey, false},
+    };
+    std::string dir = temp_dir("forms");
+    for (const Case& c : cases) {
+        write_file(dir + "/" + c.file, c.bytes);
+        RunResult r = run_in(dir, {"--size", "16x8", "--no-dither", c.file, "out"});
+        ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
+        Pair p = read_pair(dir + "/out");
+        ASSERT_EQ(p.raw.size(), raw_header_bytes + size_t(w * h)) << c.file;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Colour want = c.has_clear && clear(x, y) ? Colour{} : c.at(x, y);
+                for (uint8_t& v : want) v >>= 2;
+                ASSERT_EQ(colour_of(p, x, y), want) << c.file << " at " << x << ", " << y;
+            }
+    }
+}
+
+TEST(Rawconv, NearestKeepsHardEdgesWhereTheDefaultSmoothes)
+{
+    std::string dir = temp_dir("nearest");
+    // Sixteen colours of 6-bit intensities, one a pixel: pixel art.
+    auto art = [](int x, int y) { return Colour{widen(x * 21), widen(y * 21), widen((x + y) % 4 * 21)}; };
+    write_file(dir + "/art.png", png(4, 4, art));
+    ASSERT_EQ(run_in(dir, {"--nearest", "--no-dither", "--size", "256x128", "art.png", "hard"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"--no-dither", "--size", "256x128", "art.png", "smooth"}).status, 0);
+    Pair hard = read_pair(dir + "/hard"), smooth = read_pair(dir + "/smooth");
+    ASSERT_EQ(hard.raw.size(), raw_header_bytes + 256u * 128);
+    ASSERT_EQ(smooth.raw.size(), hard.raw.size());
+    int blended = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            Colour want = art(x / 64, y / 32);
+            for (uint8_t& v : want) v >>= 2;
+            ASSERT_EQ(colour_of(hard, x, y), want) << x << ", " << y << ": each texel is its pixel's colour";
+            blended += colour_of(smooth, x, y) != want;
+        }
+    EXPECT_GT(blended, 256 * 128 / 10) << "the smooth enlargement blends neighbours";
+
+    // The default size, 255 x 255, is no whole multiple: still only the
+    // picture's own colours.
+    ASSERT_EQ(run_in(dir, {"--nearest", "--no-dither", "art.png", "default"}).status, 0);
+    Pair d = read_pair(dir + "/default");
+    ASSERT_EQ(d.w, 255);
+    std::set<Colour> own;
+    for (int i = 0; i < 16; ++i) {
+        Colour c = art(i % 4, i / 4);
+        for (uint8_t& v : c) v >>= 2;
+        own.insert(c);
+    }
+    for (int i = 0; i < d.w * d.h; ++i) ASSERT_TRUE(own.count(colour_of(d, i % d.w, i / d.w))) << "texel " << i;
+}
+
+TEST(Rawconv, ANameMayBeGivenAsOneOfThePairsFiles)
+{
+    std::string dir = temp_dir("names");
+    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+    ASSERT_EQ(run_in(dir, {"pic.tga", "photo.raw"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"pic.tga", "other.pal"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"--to-png", "photo.pal", "photo.png"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"--to-png", "other.raw", "OTHER.PNG"}).status, 0);
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "photo.raw", "photo.pal", "other.raw", "other.pal",
+                                                    "photo.png", "OTHER.PNG"}));
+    EXPECT_TRUE(read_indexed_png(dir + "/photo.png").ok);
+}
+
+TEST(Rawconv, VersionNamesItAndItsLibrariesInOneLine)
+{
+    RunResult r = run({rawconv, "--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("rawconv ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    for (const char* word : {"libvips", "libimagequant"}) EXPECT_NE(r.out.find(word), std::string::npos) << r.out;
 }
 
 TEST(Rawconv, HelpExplainsTheUsage)
