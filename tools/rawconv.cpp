@@ -25,9 +25,10 @@ resized to 320 texels wide keeping its shape (smaller if that would pass
 intensities, dithered. Transparent parts turn black. NAME may also be given
 as NAME.raw or NAME.pal.
 
-Pictures of more than 100 million pixels are refused, as are cut-short or
-damaged files. BMP and TGA are read in their plain forms: BMP uncompressed,
-TGA uncompressed or run-length encoded; save others as PNG.
+Pictures of more than 100 million pixels are refused (GIFs, progressive
+JPEGs and interlaced PNGs: 32 million), as are cut-short or damaged files.
+BMP and TGA are read in their plain forms: BMP uncompressed, TGA
+uncompressed or run-length encoded; save others as PNG.
 
   --size WxH    resize to W x H instead: W from 7 to 1143, H at least 1,
                 W x H at most 65532

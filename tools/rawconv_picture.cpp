@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 enum class Format { png, jpeg, gif, bmp, tga, other };
@@ -137,12 +138,14 @@ bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* ou
     bool held_whole = format == Format::gif || (header.get_typeof("interlaced") && header.get_int("interlaced"));
     if (!picture_size_ok(header.width(), header.height(), held_whole, reason)) return false;
     Size size = given ? *given : default_size(header.width(), header.height());
-    vips::VImage sized = nearest ? to_size(header, size, true)
-                                 : vips::VImage::thumbnail_source(source, size.width, vips::VImage::option()
-                                                                                         ->set("option_string", "fail_on=error")
-                                                                                         ->set("height", size.height)
-                                                                                         ->set("size", VIPS_SIZE_FORCE)
-                                                                                         ->set("no_rotate", true));
+    auto thumbnail = [&] {
+        return vips::VImage::thumbnail_source(source, size.width, vips::VImage::option()
+                                                                      ->set("option_string", "fail_on=error")
+                                                                      ->set("height", size.height)
+                                                                      ->set("size", VIPS_SIZE_FORCE)
+                                                                      ->set("no_rotate", true));
+    };
+    vips::VImage sized = nearest ? to_size(header, size, true) : thumbnail();
     vips_error_clear();
     if (!to_picture(sized, size, out)) return *reason = "it could not be resized", false;
     // Some faults in the data the loaders report without failing.
@@ -172,6 +175,8 @@ bool load_picture(const std::string& path, const Size* size, bool nearest, Pictu
             ok = decode(f, format, size, nearest, out, &reason);
         } catch (const vips::VError& e) {
             reason = first_line(e.what());
+        } catch (const std::bad_alloc&) {
+            reason = "there is not enough memory to decode it";
         }
     } else {
         std::fclose(f);
