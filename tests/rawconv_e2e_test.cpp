@@ -1,6 +1,7 @@
 // rawconv_e2e_test.cpp - the real rawconv binary on pictures written here:
-// the pair it makes and what rawglobe shows of it, its sizes, its PNG of a
-// pair, and its refusals, which leave no file behind.
+// the pair it makes and what rawglobe shows of it, its sizes, every form it
+// reads, its PNG of a pair, and its refusals (of hostile pictures too),
+// which leave the old pair as it was and no file behind.
 #include <globe/raw.h>
 #include <globe/sphere.h>
 #include "tests/hostile_pictures.h"

@@ -265,7 +265,6 @@ bool tga_sniff(const uint8_t* b, size_t size)
 {
     if (size < 18 || b[1] > 1) return false;
     const int kind = b[2] & ~8, map_bits = b[7], bits = b[16];
-    if (b[2] != kind && b[2] != kind + 8) return false;
     const bool map_ok = b[1] == 0 || map_bits == 15 || map_bits == 16 || map_bits == 24 || map_bits == 32;
     if (!map_ok) return false;
     if (kind == 1) return b[1] == 1 && bits == 8;
