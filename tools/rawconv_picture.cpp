@@ -54,6 +54,8 @@ bool start_library(std::string* error)
 {
     static int started = -1;
     if (started < 0) {
+        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                          keep_first_warning, nullptr);
         started = VIPS_INIT("rawconv") == 0;
         if (started) {
             vips_cache_set_max(0);
@@ -64,8 +66,6 @@ bool start_library(std::string* error)
             vips_operation_block_set("VipsForeignLoad", TRUE);
             for (const char* loader : {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadNsgif"})
                 vips_operation_block_set(loader, FALSE);
-            g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                              keep_first_warning, nullptr);
         }
     }
     if (!started) *error = "the image library could not start: " + std::string(vips_error_buffer());
