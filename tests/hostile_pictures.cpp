@@ -108,7 +108,7 @@ std::vector<HostilePicture> hostile_pictures()
         {"frame-without-data.jpg", "a JPEG declaring 10000 x 10000 pixels with the data of 16 x 16",
          [] { return jpeg_declaring(10000, 10000); }, "frame-without-data.jpg"},
         {"no-width.png", "a PNG of 0 x 16 pixels", [] { return png_header(0, 16, 8, PNG_COLOR_TYPE_RGB); },
-         "no-width.png"},
+         "width is zero"},
         {"no-width.tga", "a TGA of 0 x 16 pixels", [] { return tga_header(2, 0, 16, 24) + std::string(48, '\0'); },
          "0 x 16"},
         {"nineteen-bytes.ppm", "a 19-byte PPM promising 30000 x 30000 pixels: not an advertised format",

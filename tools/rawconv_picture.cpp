@@ -41,9 +41,9 @@ const char* loader_of(Format f)
 // The library's first warning: for some faults it is the only reason given.
 std::string first_warning;
 
-void keep_first_warning(const gchar*, GLogLevelFlags, const gchar* message, gpointer)
+void keep_first_warning(const gchar*, GLogLevelFlags level, const gchar* message, gpointer)
 {
-    if (first_warning.empty() && message) first_warning = message;
+    if ((level & G_LOG_LEVEL_WARNING) && first_warning.empty() && message) first_warning = message;
 }
 
 // Starts the library once, with every loader blocked but the three used:
