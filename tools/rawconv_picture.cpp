@@ -145,7 +145,9 @@ bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* ou
                                                                       ->set("size", VIPS_SIZE_FORCE)
                                                                       ->set("no_rotate", true));
     };
-    vips::VImage sized = nearest ? to_size(header, size, true) : thumbnail();
+    // Only a JPEG shrinks on loading; any other picture held whole is
+    // averaged in blocks first, as one in memory is.
+    vips::VImage sized = nearest || (held_whole && format != Format::jpeg) ? to_size(header, size, nearest) : thumbnail();
     vips_error_clear();
     if (!to_picture(sized, size, out)) return *reason = "it could not be resized", false;
     // Some faults in the data the loaders report without failing.
