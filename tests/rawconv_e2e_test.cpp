@@ -1,13 +1,17 @@
 // rawconv_e2e_test.cpp - the real rawconv binary on pictures written here:
-// the pair it makes and what rawglobe shows of it, its sizes, its PNG of a
-// pair, and its refusals, which leave no file behind.
+// the pair it makes and what rawglobe shows of it, its sizes, every form it
+// reads, its PNG of a pair, and its refusals (of hostile pictures too),
+// which leave the old pair as it was and no file behind.
 #include <globe/raw.h>
 #include <globe/sphere.h>
+#include "tests/hostile_pictures.h"
+#include "tests/picture_files.h"
 #include "tests/png_read.h"
 #include "tests/run.h"
 #include "tests/sphere_reference.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -18,40 +22,6 @@
 namespace {
 const std::string rawconv = GLOBE_BIN_DIR "/rawconv";
 const std::string rawglobe = GLOBE_BIN_DIR "/rawglobe";
-using Colour = std::array<uint8_t, 3>;
-
-// An uncompressed 24-bit TGA, top row first; `at(x, y)` gives each colour.
-template <class F> std::string tga(int w, int h, F at)
-{
-    std::string s(18, '\0');
-    s[2] = 2;
-    s[12] = char(w & 0xFF), s[13] = char(w >> 8), s[14] = char(h & 0xFF), s[15] = char(h >> 8);
-    s[16] = 24, s[17] = 0x20;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            Colour c = at(x, y);
-            s += {char(c[2]), char(c[1]), char(c[0])};
-        }
-    return s;
-}
-
-// A 24-bit BMP, bottom row first, rows padded to 4 bytes.
-template <class F> std::string bmp(int w, int h, F at)
-{
-    int row = (w * 3 + 3) / 4 * 4;
-    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-    std::string s = "BM" + le32(54 + row * h) + le32(0) + le32(54) + le32(40) + le32(w) + le32(h) +
-                    std::string{1, 0, 24, 0} + le32(0) + le32(row * h) + le32(2835) + le32(2835) + le32(0) + le32(0);
-    for (int y = h - 1; y >= 0; --y) {
-        for (int x = 0; x < w; ++x) {
-            Colour c = at(x, y);
-            s += {char(c[2]), char(c[1]), char(c[0])};
-        }
-        s.append(row - w * 3, '\0');
-    }
-    return s;
-}
-
 // A 6-bit intensity as 8 bits, the way the screenshot widens it.
 uint8_t widen(int v) { return uint8_t(v << 2 | v >> 4); }
 
@@ -247,6 +217,11 @@ TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
         {{"--size", "300x300", "pic.tga", "out"}, 2, "65532"},
         {{"--size", "320x0", "pic.tga", "out"}, 2, "height"},
         {{"--to-png", "--size", "8x8", "pair", "out.png"}, 2, "--to-png"},
+        {{"--to-png", "--nearest", "pair", "out.png"}, 2, "--to-png"},
+        {{"--to-png", "pair", "out.jpg"}, 2, "out.jpg"},
+        {{"--to-png", "pair", "pngs/.png"}, 2, ".png"},
+        {{"--to-png", "fifo", "out.png"}, 1, "fifo.raw"},
+        {{"pipe.png", "out"}, 1, "pipe.png"},
         {{"missing.png", "out"}, 1, "missing.png"},
         {{"garbage.png", "out"}, 1, "garbage.png"},
         {{"pic.tga", "no/such/folder/out"}, 1, "no/such/folder/out.raw"},
@@ -267,6 +242,10 @@ TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
     write_file(dir + "/shortpal.pal", std::string(767, '\1'));
     write_file(dir + "/pair.raw", header(2, 1) + "\1\1");
     write_file(dir + "/pair.pal", std::string(768, '\1'));
+    // Opening a FIFO to read waits for a writer, which never comes.
+    ASSERT_EQ(mkfifo((dir + "/fifo.raw").c_str(), 0644), 0);
+    write_file(dir + "/fifo.pal", std::string(768, '\1'));
+    ASSERT_EQ(mkfifo((dir + "/pipe.png").c_str(), 0644), 0);
     const std::set<std::string> before = listing(dir);
     for (const Case& c : cases) {
         std::string what;
@@ -280,15 +259,59 @@ TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)
     }
 }
 
-TEST(Rawconv, AFailureToPlaceThePaletteLeavesNoNewImageBesideIt)
+// Each refusal keeps the old pair as it was and leaves no file behind.
+TEST(Rawconv, HostilePicturesAreRefusedInOneLineOrMadeIntoACorrectPair)
 {
-    std::string dir = temp_dir("half_pair");
-    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
-    std::filesystem::create_directory(dir + "/out.pal");   // cannot be replaced by a file
-    RunResult r = run_in(dir, {"pic.tga", "out"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("out.pal"), std::string::npos) << r.err;
-    EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "out.pal"})) << "no out.raw, no temporary file";
+    std::string dir = temp_dir("hostile");
+    const std::string old_raw = header(2, 1) + "\7\7", old_pal(768, '\2');
+    write_file(dir + "/out.raw", old_raw);
+    write_file(dir + "/out.pal", old_pal);
+    for (const HostilePicture& p : hostile_pictures()) {
+        write_file(dir + "/" + p.file, p.make());
+        RunResult r = run_in(dir, {p.file, p.says ? "out" : "made"});
+        if (p.says) {
+            EXPECT_EQ(r.status, 1) << p.why << ": " << r.err;
+            EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << p.why << ": " << r.err;
+            EXPECT_NE(r.err.find(p.file), std::string::npos) << p.why << ": " << r.err;
+            EXPECT_NE(r.err.find(p.says), std::string::npos) << p.why << ": " << r.err;
+        } else {
+            EXPECT_EQ(r.status, 0) << p.why << ": " << r.err;
+            Pair made = read_pair(dir + "/made");
+            EXPECT_EQ(made.w, p.width) << p.why;
+            EXPECT_EQ(made.h, p.height) << p.why;
+            ASSERT_EQ(made.raw.size(), raw_header_bytes + size_t(p.width) * p.height) << p.why;
+            ASSERT_EQ(made.pal.size(), 768u) << p.why;
+            for (int i = 0; i < p.width * p.height; ++i)
+                ASSERT_EQ(colour_of(made, i % p.width, i / p.width), p.colour) << p.why << ": texel " << i;
+            std::filesystem::remove(dir + "/made.raw");
+            std::filesystem::remove(dir + "/made.pal");
+        }
+        EXPECT_EQ(r.out, "") << p.why;
+        std::filesystem::remove(dir + "/" + p.file);
+        EXPECT_EQ(listing(dir), (std::set<std::string>{"out.raw", "out.pal"})) << p.why << ": files left behind";
+        EXPECT_EQ(read_file(dir + "/out.raw"), old_raw) << p.why;
+        EXPECT_EQ(read_file(dir + "/out.pal"), old_pal) << p.why;
+    }
+}
+
+TEST(Rawconv, AFailureToPlaceThePaletteLeavesTheOldImageOrNoneBesideIt)
+{
+    for (bool old_image : {false, true}) {
+        std::string dir = temp_dir(old_image ? "half_pair_old" : "half_pair");
+        write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+        const std::string old_raw = header(2, 1) + "\7\7";
+        if (old_image) write_file(dir + "/out.raw", old_raw);
+        std::filesystem::create_directory(dir + "/out.pal");   // cannot be replaced by a file
+        RunResult r = run_in(dir, {"pic.tga", "out"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("out.pal"), std::string::npos) << r.err;
+        std::set<std::string> left = {"pic.tga", "out.pal"};
+        if (old_image) left.insert("out.raw");
+        EXPECT_EQ(listing(dir), left) << "the old out.raw or none, and no temporary file";
+        if (old_image) {
+            EXPECT_EQ(read_file(dir + "/out.raw"), old_raw) << "the old image is kept as it was";
+        }
+    }
 }
 
 TEST(Rawconv, AFailedRunKeepsTheOldPairAsItWas)
@@ -302,12 +325,124 @@ TEST(Rawconv, AFailedRunKeepsTheOldPairAsItWas)
     EXPECT_EQ(read_file(dir + "/out.pal"), std::string(768, '\2'));
 }
 
+// The same picture in each form rawconv reads, without loss, comes out in
+// the same colours: 6-bit intensities, held exactly by every form.
+TEST(Rawconv, EveryFormOfEveryFormatGivesThePicturesOwnColours)
+{
+    const int w = 16, h = 8;
+    auto corner = [](int x, int y) {   // eight colours, each channel 0 or 255
+        int i = (x / 2 + y) % 8;
+        return Colour{uint8_t(i & 1 ? 255 : 0), uint8_t(i & 2 ? 255 : 0), uint8_t(i & 4 ? 255 : 0)};
+    };
+    auto two = [](int x, int y) { return (x + y) % 2 ? Colour{255, 255, 255} : Colour{0, 0, 255}; };
+    auto grey = [](int x, int y) { uint8_t v = uint8_t(widen((x + y) % 4 * 21)); return Colour{v, v, v}; };
+    auto clear = [](int x, int y) { return (x + y) % 5 == 0; };
+    const std::array<Colour, 4> gif_colours = {Colour{255, 0, 0}, {0, 85, 0}, {0, 0, 170}, {255, 255, 255}};
+    auto gif_at = [&](int x, int y) { return gif_colours[size_t((x / 4 + y / 4) % 4)]; };
+    struct Case {
+        const char* file;
+        std::string bytes;
+        ColourAt at;
+        bool has_clear;
+    } cases[] = {
+        {"rgb.png", png(w, h, corner), corner, false},
+        {"four.gif", gif(w, h, gif_colours), gif_at, false},
+        {"1-bit.bmp", bmp_form(w, h, two, 1, false), two, false},
+        {"4-bit.bmp", bmp_form(w, h, corner, 4, false), corner, false},
+        {"8-bit.bmp", bmp_form(w, h, corner, 8, false), corner, false},
+        {"24-bit-top-first.bmp", bmp_form(w, h, corner, 24, true), corner, false},
+        {"32-bit-alpha.bmp", bmp_form(w, h, corner, 32, false, clear), corner, true},
+        {"mapped.tga", tga_form(w, h, corner, 1, 8, false), corner, false},
+        {"16-bit.tga", tga_form(w, h, corner, 2, 16, false), corner, false},
+        {"24-bit-bottom-first.tga", tga_form(w, h, corner, 2, 24, true), corner, false},
+        {"32-bit-alpha.tga", tga_form(w, h, corner, 2, 32, false, clear), corner, true},
+        {"grey.tga", tga_form(w, h, grey, 3, 8, false), grey, false},
+        {"mapped-runs.tga", tga_form(w, h, corner, 9, 8, true), corner, false},
+        {"24-bit-runs.tga", tga_form(w, h, corner, 10, 24, false), corner, false},
+        {"32-bit-alpha-runs.tga", tga_form(w, h, corner, 10, 32, true, clear), corner, true},
+        {"grey-runs.tga", tga_form(w, h, grey, 11, 8, false), grey, false},
+    };
+    std::string dir = temp_dir("forms");
+    for (const Case& c : cases) {
+        write_file(dir + "/" + c.file, c.bytes);
+        RunResult r = run_in(dir, {"--size", "16x8", "--no-dither", c.file, "out"});
+        ASSERT_EQ(r.status, 0) << c.file << ": " << r.err;
+        Pair p = read_pair(dir + "/out");
+        ASSERT_EQ(p.raw.size(), raw_header_bytes + size_t(w * h)) << c.file;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Colour want = c.has_clear && clear(x, y) ? Colour{} : c.at(x, y);
+                for (uint8_t& v : want) v >>= 2;
+                ASSERT_EQ(colour_of(p, x, y), want) << c.file << " at " << x << ", " << y;
+            }
+    }
+}
+
+TEST(Rawconv, NearestKeepsHardEdgesWhereTheDefaultSmoothes)
+{
+    std::string dir = temp_dir("nearest");
+    // Sixteen colours of 6-bit intensities, one a pixel: pixel art.
+    auto art = [](int x, int y) { return Colour{widen(x * 21), widen(y * 21), widen((x + y) % 4 * 21)}; };
+    write_file(dir + "/art.png", png(4, 4, art));
+    ASSERT_EQ(run_in(dir, {"--nearest", "--no-dither", "--size", "256x128", "art.png", "hard"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"--no-dither", "--size", "256x128", "art.png", "smooth"}).status, 0);
+    Pair hard = read_pair(dir + "/hard"), smooth = read_pair(dir + "/smooth");
+    ASSERT_EQ(hard.raw.size(), raw_header_bytes + 256u * 128);
+    ASSERT_EQ(smooth.raw.size(), hard.raw.size());
+    int blended = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 256; ++x) {
+            Colour want = art(x / 64, y / 32);
+            for (uint8_t& v : want) v >>= 2;
+            ASSERT_EQ(colour_of(hard, x, y), want) << x << ", " << y << ": each texel is its pixel's colour";
+            blended += colour_of(smooth, x, y) != want;
+        }
+    EXPECT_GT(blended, 256 * 128 / 10) << "the smooth enlargement blends neighbours";
+
+    // The default size, 255 x 255, is no whole multiple: still only the
+    // picture's own colours.
+    ASSERT_EQ(run_in(dir, {"--nearest", "--no-dither", "art.png", "default"}).status, 0);
+    Pair d = read_pair(dir + "/default");
+    ASSERT_EQ(d.w, 255);
+    std::set<Colour> own;
+    for (int i = 0; i < 16; ++i) {
+        Colour c = art(i % 4, i / 4);
+        for (uint8_t& v : c) v >>= 2;
+        own.insert(c);
+    }
+    for (int i = 0; i < d.w * d.h; ++i) ASSERT_TRUE(own.count(colour_of(d, i % d.w, i / d.w))) << "texel " << i;
+}
+
+TEST(Rawconv, ANameMayBeGivenAsOneOfThePairsFiles)
+{
+    std::string dir = temp_dir("names");
+    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+    ASSERT_EQ(run_in(dir, {"pic.tga", "photo.raw"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"pic.tga", "other.pal"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"--to-png", "photo.pal", "photo.png"}).status, 0);
+    ASSERT_EQ(run_in(dir, {"--to-png", "other.raw", "OTHER.PNG"}).status, 0);
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "photo.raw", "photo.pal", "other.raw", "other.pal",
+                                                    "photo.png", "OTHER.PNG"}));
+    EXPECT_TRUE(read_indexed_png(dir + "/photo.png").ok);
+}
+
+TEST(Rawconv, VersionNamesItAndItsLibrariesInOneLine)
+{
+    RunResult r = run({rawconv, "--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("rawconv ", 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    for (const char* word : {"libvips", "libimagequant"}) EXPECT_NE(r.out.find(word), std::string::npos) << r.out;
+}
+
 TEST(Rawconv, HelpExplainsTheUsage)
 {
     RunResult r = run({rawconv, "--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* word : {"rawconv [--size WxH] [--no-dither] IMAGE NAME", "--to-png NAME OUT.png", "rawglobe NAME"})
+    for (const char* word : {"rawconv [--size WxH] [--nearest] [--no-dither] IMAGE NAME", "--to-png NAME OUT.png",
+                             "rawglobe NAME", "--nearest", "hard edges", "--version"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 }

@@ -8,31 +8,42 @@
 #include "tools/rawconv_quantize.h"
 #include "tools/rawconv_size.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
-const char* help = R"(Usage: rawconv [--size WxH] [--no-dither] IMAGE NAME
+const char* help = R"(Usage: rawconv [--size WxH] [--nearest] [--no-dither] IMAGE NAME
        rawconv --to-png NAME OUT.png
-       rawconv --help
+       rawconv --help | --version
 
 Turns the picture IMAGE (PNG, JPEG, BMP, GIF or TGA) into NAME.raw and
 NAME.pal, which `rawglobe NAME` shows on the turning globe. The picture is
 resized to 320 texels wide keeping its shape (smaller if that would pass
-65532 texels), and reduced to 256 colours of the VGA's 6-bit intensities,
-dithered. Transparent parts turn black.
+65532 texels), smoothly, and reduced to 256 colours of the VGA's 6-bit
+intensities, dithered. Transparent parts turn black. NAME may also be given
+as NAME.raw or NAME.pal.
+
+Pictures of more than 100 million pixels are refused (GIFs, progressive
+JPEGs and interlaced PNGs: 32 million), as are cut-short or damaged files.
+BMP and TGA are read in their plain forms: BMP uncompressed, TGA
+uncompressed or run-length encoded; save others as PNG.
 
   --size WxH    resize to W x H instead: W from 7 to 1143, H at least 1,
                 W x H at most 65532
+  --nearest     resize without smoothing: each texel takes the colour of the
+                nearest pixel, so an enlarged small picture (pixel art) keeps
+                its hard edges
   --no-dither   map each pixel to its nearest colour, without dithering
   --to-png NAME OUT.png
                 write the pair NAME.raw / NAME.pal as an indexed PNG, to look
                 at it or to check that rawglobe can show it
   --help        show this text
+  --version     show rawconv's version and those of its libraries
 
-Files are written whole or not at all: a failed run leaves no half-written
-pair or picture behind.
+Files are written whole or not at all: a failed or interrupted run leaves
+the old pair or picture as it was and no half-written file behind.
 )";
 
 int fail(const std::string& message, int status = 1)
@@ -43,6 +54,14 @@ int fail(const std::string& message, int status = 1)
 
 int usage_error(const std::string& message) { return fail(message + " (rawconv --help shows the usage)", 2); }
 
+bool png_named(const std::string& path)
+{
+    if (path.size() < 5) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".png" && path[path.size() - 5] != '/';
+}
+
 int to_png(const std::string& name, const std::string& out)
 {
     IndexedImage image;
@@ -51,15 +70,14 @@ int to_png(const std::string& name, const std::string& out)
     return 0;
 }
 
-int convert(const std::string& picture_path, const std::string& name, const Size* size, bool dither)
+int convert(const std::string& picture_path, const std::string& name, const Size* size, bool nearest, bool dither)
 {
     Picture picture;
     IndexedImage image;
     std::string error;
-    if (!load_picture(picture_path, &picture, &error)) return fail(error);
-    Size target = size ? *size : default_size(picture.width, picture.height);
-    Picture resized = resize_picture(picture, target.width, target.height);
-    if (!quantize(resized, dither, &image, &error) || !write_pair(name, image, &error)) return fail(error);
+    if (!load_picture(picture_path, size, nearest, &picture, &error) || !quantize(picture, dither, &image, &error) ||
+        !write_pair(name, image, &error))
+        return fail(error);
     return 0;
 }
 }
@@ -67,7 +85,7 @@ int convert(const std::string& picture_path, const std::string& name, const Size
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc), positional;
-    bool dither = true, png = false, options_done = false;
+    bool dither = true, nearest = false, png = false, options_done = false;
     Size size;
     bool sized = false;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -79,8 +97,14 @@ int main(int argc, char** argv)
         } else if (a == "--help" || a == "-h") {
             std::fputs(help, stdout);
             return 0;
+        } else if (a == "--version") {
+            std::printf("rawconv %s (%s, %s)\n", RAWCONV_VERSION, picture_library_version().c_str(),
+                        quantize_library_version().c_str());
+            return 0;
         } else if (a == "--no-dither") {
             dither = false;
+        } else if (a == "--nearest") {
+            nearest = true;
         } else if (a == "--to-png") {
             png = true;
         } else if (a == "--size" || a.starts_with("--size=")) {
@@ -100,7 +124,9 @@ int main(int argc, char** argv)
     }
     if (positional.size() != 2)
         return usage_error(png ? "--to-png takes a NAME and an OUT.png" : "give a picture and a NAME");
-    if (png && (sized || !dither)) return usage_error("--to-png takes no --size or --no-dither");
-    if (png) return to_png(positional[0], positional[1]);
-    return convert(positional[0], positional[1], sized ? &size : nullptr, dither);
+    if (png && (sized || nearest || !dither)) return usage_error("--to-png takes no --size, --nearest or --no-dither");
+    if (png && !png_named(positional[1]))
+        return usage_error("--to-png writes a PNG: give it a name ending in .png, not " + positional[1]);
+    if (png) return to_png(pair_name(positional[0]), positional[1]);
+    return convert(positional[0], pair_name(positional[1]), sized ? &size : nullptr, nearest, dither);
 }

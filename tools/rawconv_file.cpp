@@ -1,8 +1,13 @@
 // rawconv_file.cpp - see rawconv_file.h. The temporary file gets the mode a
 // newly created file would get (0666 less the umask), so the renamed file
-// looks like any other output.
+// looks like any other output. Live temporary files are listed where a
+// signal handler can reach them without allocating: it removes them, then
+// lets the signal end the program as it would have.
 #include "tools/rawconv_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,25 +16,127 @@
 #include <cstring>
 #include <vector>
 
-bool temp_create(const std::string& target, TempFile* out, std::string* error)
+namespace {
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int max_live = 4;   // a pair, its old file kept aside, and one spare
+char live_path[max_live][PATH_MAX];
+volatile sig_atomic_t live_used[max_live];
+
+void remove_live_and_end(int sig)
+{
+    for (int i = 0; i < max_live; ++i)
+        if (live_used[i]) unlink(live_path[i]);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Blocks the ending signals for its lifetime: what happens inside is not
+// cut in two by one of them.
+struct SignalsHeld {
+    sigset_t old;
+    SignalsHeld()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int s : ending_signals) sigaddset(&set, s);
+        sigprocmask(SIG_BLOCK, &set, &old);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+// Adds a path to the list the signal handler removes, or takes it off.
+bool track(const std::string& path, bool live)
+{
+    SignalsHeld held;
+    static bool handled = false;
+    if (!handled) {
+        struct sigaction sa {};
+        sa.sa_handler = remove_live_and_end;
+        sigemptyset(&sa.sa_mask);
+        for (int s : ending_signals) sigaddset(&sa.sa_mask, s);
+        for (int s : ending_signals) sigaction(s, &sa, nullptr);
+        handled = true;
+    }
+    for (int i = 0; i < max_live; ++i) {
+        if (live && !live_used[i] && path.size() < PATH_MAX) {
+            std::memcpy(live_path[i], path.c_str(), path.size() + 1);
+            live_used[i] = 1;
+            return true;
+        }
+        if (!live && live_used[i] && path == live_path[i]) {
+            live_used[i] = 0;
+            return true;
+        }
+    }
+    return !live;
+}
+
+// A fresh name beside `target` that nothing holds, as mkstemp makes them.
+std::string unique_name(const std::string& target, int* fd)
 {
     std::string name = target + ".XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
-    int fd = mkstemp(buffer.data());
-    if (fd < 0) {
+    *fd = mkstemp(buffer.data());
+    return *fd < 0 ? std::string() : std::string(buffer.data());
+}
+
+// Puts `temp` at `target`. Whatever was there before stays, under the name
+// `*kept`, until it is put back or removed; `kept` is empty when `target`
+// did not exist.
+bool place_keeping_old(TempFile* temp, const std::string& target, std::string* kept, std::string* error)
+{
+    kept->clear();
+    struct stat st;
+    // A folder is never exchanged: the rename below refuses it.
+    bool old = lstat(target.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    if (old && renameat2(AT_FDCWD, temp->path.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+        *kept = temp->path;   // the exchange left the old file under the temporary name
+        temp->path.clear();
+        return true;
+    }
+    if (old) {
+        // A file system without the exchange: the old file gets a second
+        // name of its own, then the new one is renamed over the first.
+        int fd = -1;
+        std::string backup = unique_name(target, &fd);
+        bool linked = fd >= 0 && close(fd) == 0 && track(backup, true) && unlink(backup.c_str()) == 0 &&
+                      link(target.c_str(), backup.c_str()) == 0;
+        if (!linked) {
+            *error = "cannot write " + target + ": " + std::strerror(errno);
+            if (fd >= 0) unlink(backup.c_str()), track(backup, false);
+            return false;
+        }
+        *kept = backup;
+    }
+    if (std::rename(temp->path.c_str(), target.c_str()) != 0) {
         *error = "cannot write " + target + ": " + std::strerror(errno);
+        if (!kept->empty()) unlink(kept->c_str()), track(*kept, false), kept->clear();
+        return false;
+    }
+    track(temp->path, false);
+    temp->path.clear();
+    return true;
+}
+}
+
+bool temp_create(const std::string& target, TempFile* out, std::string* error)
+{
+    int fd = -1;
+    out->path = unique_name(target, &fd);
+    if (fd < 0 || !track(out->path, true)) {
+        *error = "cannot write " + target + ": " + std::strerror(fd < 0 ? errno : EMFILE);
+        if (fd >= 0) close(fd), unlink(out->path.c_str());
+        out->path.clear();
         return false;
     }
     mode_t mask = umask(0);
     umask(mask);
-    out->path = buffer.data();
     out->stream = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
     if (!out->stream) {
         *error = "cannot write " + target + ": " + std::strerror(errno);
         close(fd);
-        unlink(out->path.c_str());
-        out->path.clear();
+        temp_discard(out);
         return false;
     }
     return true;
@@ -54,6 +161,7 @@ bool temp_commit(TempFile* temp, const std::string& target, std::string* error)
         *error = "cannot write " + target + ": " + std::strerror(errno);
         return false;
     }
+    track(temp->path, false);
     temp->path.clear();
     return true;
 }
@@ -62,6 +170,20 @@ void temp_discard(TempFile* temp)
 {
     if (temp->stream) std::fclose(temp->stream);
     temp->stream = nullptr;
-    if (!temp->path.empty()) unlink(temp->path.c_str());
+    if (!temp->path.empty()) unlink(temp->path.c_str()), track(temp->path, false);
     temp->path.clear();
+}
+
+bool temp_commit_both(TempFile* first, const std::string& first_target, TempFile* second,
+                      const std::string& second_target, std::string* error)
+{
+    SignalsHeld held;
+    std::string kept;
+    if (!place_keeping_old(first, first_target, &kept, error)) return false;
+    bool ok = temp_commit(second, second_target, error);
+    if (ok) unlink(kept.c_str());
+    else if (kept.empty()) unlink(first_target.c_str());
+    else std::rename(kept.c_str(), first_target.c_str());
+    if (!kept.empty()) track(kept, false);
+    return ok;
 }

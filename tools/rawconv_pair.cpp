@@ -2,6 +2,7 @@
 // .pal file is 256 entries of red, green, blue.
 #include "tools/rawconv_pair.h"
 
+#include "rawglobe/open_file.h"
 #include "tools/rawconv_file.h"
 #include "tools/rawconv_size.h"
 
@@ -42,10 +43,11 @@ bool write_temp(const std::string& target, const std::string& bytes, TempFile* t
 // Reads up to `limit` bytes of a regular file and tells its whole size.
 bool read_start(const std::string& path, size_t limit, std::string* bytes, size_t* size, std::string* error)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = open_regular_file(path.c_str());
     struct stat st;
-    if (!f || fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        *error = "cannot open " + path + ": " + (f ? "not a regular file" : std::strerror(errno));
+    if (!f || fstat(fileno(f), &st) != 0) {
+        bool exists = stat(path.c_str(), &st) == 0;
+        *error = "cannot open " + path + ": " + (exists ? "not a regular file" : std::strerror(errno));
         if (f) std::fclose(f);
         return false;
     }
@@ -61,6 +63,13 @@ bool read_start(const std::string& path, size_t limit, std::string* bytes, size_
 }
 }
 
+std::string pair_name(const std::string& given)
+{
+    for (const char* ending : {".raw", ".pal"})
+        if (given.size() > 4 && given.ends_with(ending)) return given.substr(0, given.size() - 4);
+    return given;
+}
+
 bool write_pair(const std::string& name, const IndexedImage& image, std::string* error)
 {
     const std::string raw = name + ".raw", pal = name + ".pal";
@@ -71,14 +80,9 @@ bool write_pair(const std::string& name, const IndexedImage& image, std::string*
         temp_discard(&raw_temp);
         return false;
     }
-    if (!temp_commit(&raw_temp, raw, error)) {
+    if (!temp_commit_both(&raw_temp, raw, &pal_temp, pal, error)) {
         temp_discard(&raw_temp);
         temp_discard(&pal_temp);
-        return false;
-    }
-    if (!temp_commit(&pal_temp, pal, error)) {
-        temp_discard(&pal_temp);
-        unlink(raw.c_str());
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // no half-written pair is ever left, and reading one back with the checks
 // rawglobe makes.
 //
+//   std::string name = pair_name("assets/earth.raw");    // "assets/earth"
 //   if (!write_pair("assets/earth", image, &error)) ...
 //   if (!read_pair("assets/earth", &image, &error)) ...
 #pragma once
@@ -10,9 +11,13 @@
 
 #include <string>
 
-// Both files are written in full beside their targets, then renamed into
-// place; if the second rename fails the first file is removed again, so a
-// failure leaves no new NAME.raw beside an old or missing NAME.pal.
+// The pair's NAME for what a user gives: NAME itself, or one of its two
+// files (photo.raw and photo.pal both mean photo).
+std::string pair_name(const std::string& given);
+
+// Both files are written in full beside their targets, then put in place
+// together (temp_commit_both): a failure leaves the old pair as it was, or
+// no pair where there was none, and no temporary file.
 bool write_pair(const std::string& name, const IndexedImage& image, std::string* error);
 
 // Accepts what rawglobe shows: a NAME.raw whose length is its header's

@@ -1,55 +1,192 @@
-// rawconv_picture.cpp - picture files through the image decoder, resizing
-// through the resampler, both compiled here. Transparent parts are laid on
-// black, as the globe's background is.
+// rawconv_picture.cpp - see rawconv_picture.h. The format is told from the
+// file's first bytes, and a file of any other format is refused before a
+// decoder sees it. The size is read from the header alone, checked, and
+// only then are pixels decoded: PNG, JPEG and GIF by the library's
+// thumbnail operation, which decodes a JPEG already shrunk and streams the
+// rest through the resampler, so no whole large picture is ever held.
 #include "tools/rawconv_picture.h"
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_FAILURE_USERMSG
-#include <stb/stb_image.h>
-#define STB_IMAGE_RESIZE_IMPLEMENTATION
-#include <stb/stb_image_resize.h>
+#include "rawglobe/open_file.h"
+#include "tools/rawconv_bmp_tga.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vips/vips8>
+
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
-bool load_picture(const std::string& path, Picture* out, std::string* error)
+namespace {
+enum class Format { png, jpeg, gif, bmp, tga, other };
+
+Format sniff(const uint8_t* b, size_t n)
 {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *error = "cannot open the picture " + path + ": " + std::strerror(errno);
+    if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) return Format::png;
+    if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) return Format::jpeg;
+    if (n >= 6 && (std::memcmp(b, "GIF87a", 6) == 0 || std::memcmp(b, "GIF89a", 6) == 0)) return Format::gif;
+    if (n >= 2 && b[0] == 'B' && b[1] == 'M') return Format::bmp;
+    if (tga_sniff(b, n)) return Format::tga;
+    return Format::other;
+}
+
+// The library's name for the loader that reads each format from a source.
+const char* loader_of(Format f)
+{
+    return f == Format::png ? "pngload_source" : f == Format::jpeg ? "jpegload_source" : "gifload_source";
+}
+
+// The library's first warning: for some faults it is the only reason given.
+std::string first_warning;
+
+void keep_first_warning(const gchar*, GLogLevelFlags level, const gchar* message, gpointer)
+{
+    if ((level & G_LOG_LEVEL_WARNING) && first_warning.empty() && message) first_warning = message;
+}
+
+// Starts the library once, with every loader blocked but the three used:
+// the others are not all made for files from strangers, and none reads an
+// advertised format. Its warnings are kept, not shown: a refusal is one
+// line of ours.
+bool start_library(std::string* error)
+{
+    static int started = -1;
+    if (started < 0) {
+        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+                          keep_first_warning, nullptr);
+        started = VIPS_INIT("rawconv") == 0;
+        if (started) {
+            vips_cache_set_max(0);
+            // One worker thread: with more, this version of the library can
+            // lose a loader's error between threads and hand on black pixels.
+            vips_concurrency_set(1);
+            vips_block_untrusted_set(TRUE);
+            vips_operation_block_set("VipsForeignLoad", TRUE);
+            for (const char* loader : {"VipsForeignLoadPng", "VipsForeignLoadJpeg", "VipsForeignLoadNsgif"})
+                vips_operation_block_set(loader, FALSE);
+        }
+    }
+    if (!started) *error = "the image library could not start: " + std::string(vips_error_buffer());
+    return started;
+}
+
+// The first line of the library's error, its own wording of the fault, or
+// else its first warning.
+std::string first_line(const char* text)
+{
+    std::string s(text);
+    s = s.substr(0, s.find('\n'));
+    if (s.empty()) s = first_warning.substr(0, first_warning.find('\n'));
+    return s.empty() ? "it is damaged" : s;
+}
+
+vips::VImage to_size(vips::VImage image, Size size, bool nearest)
+{
+    if (!nearest) {
+        // A whole picture in memory is first averaged in blocks down to
+        // twice the size or more, as a JPEG decoder does when it shrinks on
+        // loading: resampling 100 million pixels directly takes seconds.
+        int x = std::max(1, image.width() / (2 * size.width)), y = std::max(1, image.height() / (2 * size.height));
+        if (x > 1 || y > 1) image = image.shrink(x, y);
+        return image.thumbnail_image(size.width, vips::VImage::option()
+                                                     ->set("height", size.height)
+                                                     ->set("size", VIPS_SIZE_FORCE)
+                                                     ->set("no_rotate", true));
+    }
+    return image.resize(double(size.width) / image.width(), vips::VImage::option()
+                                                                 ->set("vscale", double(size.height) / image.height())
+                                                                 ->set("kernel", VIPS_KERNEL_NEAREST));
+}
+
+// Any picture as 8-bit sRGB laid on black, with an opaque alpha band.
+bool to_picture(vips::VImage image, Size size, Picture* out)
+{
+    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+    if (image.has_alpha()) image = image.flatten();
+    image = image.cast(VIPS_FORMAT_UCHAR).bandjoin_const({255});
+    if (image.width() != size.width || image.height() != size.height || image.bands() != 4) return false;
+    size_t bytes = 0;
+    std::unique_ptr<void, decltype(&g_free)> memory(image.write_to_memory(&bytes), g_free);
+    out->width = size.width;
+    out->height = size.height;
+    const auto* first = static_cast<const uint8_t*>(memory.get());
+    out->rgba.assign(first, first + bytes);
+    return out->rgba.size() == size_t(size.width) * size_t(size.height) * 4;
+}
+
+bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* out, std::string* reason)
+{
+    if (format == Format::bmp || format == Format::tga) {
+        Rgb rgb;
+        if (!bmp_tga_read(f, format == Format::bmp ? BmpTga::bmp : BmpTga::tga, &rgb, reason)) return false;
+        Size size = given ? *given : default_size(rgb.width, rgb.height);
+        auto image = vips::VImage::new_from_memory(rgb.rgb.data(), rgb.rgb.size(), rgb.width, rgb.height, 3,
+                                                   VIPS_FORMAT_UCHAR);
+        return to_picture(to_size(image, size, nearest), size, out) || (*reason = "it could not be resized", false);
+    }
+    auto source = vips::VSource::new_from_descriptor(fileno(f));
+    // Opening reads the header only; no pixel is decoded before the checks.
+    auto header = vips::VImage::new_from_source(source, "[fail_on=error]",
+                                                vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+    const char* loader = header.get_string("vips-loader");
+    if (std::strcmp(loader, loader_of(format)) != 0) {
+        *reason = std::string("it was taken for a picture of another format (") + loader + ")";
         return false;
     }
-    int w = 0, h = 0, channels = 0;
-    stbi_uc* data = stbi_load_from_file(f, &w, &h, &channels, 4);
-    std::fclose(f);
-    if (!data) {
-        *error = "cannot read the picture " + path + ": " + stbi_failure_reason();
-        return false;
-    }
-    out->width = w;
-    out->height = h;
-    out->rgba.assign(data, data + size_t(w) * size_t(h) * 4);
-    stbi_image_free(data);
-    for (size_t i = 0; i < out->rgba.size(); i += 4) {
-        unsigned a = out->rgba[i + 3];
-        for (int c = 0; c < 3; ++c) out->rgba[i + c] = uint8_t((out->rgba[i + c] * a + 127) / 255);
-        out->rgba[i + 3] = 255;
-    }
+    bool held_whole = format == Format::gif || (header.get_typeof("interlaced") && header.get_int("interlaced"));
+    if (!picture_size_ok(header.width(), header.height(), held_whole, reason)) return false;
+    Size size = given ? *given : default_size(header.width(), header.height());
+    auto thumbnail = [&] {
+        return vips::VImage::thumbnail_source(source, size.width, vips::VImage::option()
+                                                                      ->set("option_string", "fail_on=error")
+                                                                      ->set("height", size.height)
+                                                                      ->set("size", VIPS_SIZE_FORCE)
+                                                                      ->set("no_rotate", true));
+    };
+    // Only a JPEG shrinks on loading; any other picture held whole is
+    // averaged in blocks first, as one in memory is.
+    vips::VImage sized = nearest || (held_whole && format != Format::jpeg) ? to_size(header, size, nearest) : thumbnail();
+    vips_error_clear();
+    if (!to_picture(sized, size, out)) return *reason = "it could not be resized", false;
+    // Some faults in the data the loaders report without failing.
+    if (*vips_error_buffer()) return *reason = first_line(vips_error_buffer()), false;
     return true;
 }
-
-Picture resize_picture(const Picture& picture, int width, int height)
-{
-    Picture out;
-    out.width = width;
-    out.height = height;
-    out.rgba.resize(size_t(width) * size_t(height) * 4);
-    if (width == picture.width && height == picture.height) {
-        out.rgba = picture.rgba;
-        return out;
-    }
-    stbir_resize_uint8_srgb(picture.rgba.data(), picture.width, picture.height, 0, out.rgba.data(), width, height, 0, 4,
-                            STBIR_ALPHA_CHANNEL_NONE, 0);
-    return out;
 }
+
+bool load_picture(const std::string& path, const Size* size, bool nearest, Picture* out, std::string* error)
+{
+    FILE* f = open_regular_file(path.c_str());
+    if (!f) {
+        struct stat st;
+        bool exists = stat(path.c_str(), &st) == 0;
+        *error = "cannot open the picture " + path + ": " + (exists ? "not a regular file" : std::strerror(errno));
+        return false;
+    }
+    uint8_t start[18];
+    ssize_t got = pread(fileno(f), start, sizeof start, 0);
+    Format format = sniff(start, got > 0 ? size_t(got) : 0);
+    std::string reason;
+    bool ok = false;
+    if (format == Format::other) {
+        reason = "it is not a PNG, JPEG, BMP, GIF or TGA picture";
+    } else if (start_library(error)) {
+        try {
+            ok = decode(f, format, size, nearest, out, &reason);
+        } catch (const vips::VError& e) {
+            reason = first_line(e.what());
+        } catch (const std::bad_alloc&) {
+            reason = "there is not enough memory to decode it";
+        }
+    } else {
+        std::fclose(f);
+        return false;
+    }
+    std::fclose(f);
+    if (!ok) *error = "cannot read the picture " + path + ": " + reason;
+    return ok;
+}
+
+std::string picture_library_version() { return std::string("libvips ") + vips_version_string(); }

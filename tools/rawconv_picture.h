@@ -1,10 +1,15 @@
-// rawconv_picture.h - a picture in memory: read from a PNG, JPEG, BMP, GIF
-// or TGA file, flattened onto black, and resized.
+// rawconv_picture.h - a picture file read and brought to the size it will
+// have on the globe, in one pass whose memory stays bounded: PNG, JPEG and
+// GIF through the image-processing library's own loaders (every other
+// loader it has is blocked), BMP and TGA through rawconv_bmp_tga.h.
+// Transparent parts are laid on black, as the globe's background is.
 //
 //   Picture p;  std::string error;
-//   if (!load_picture("photo.jpg", &p, &error)) ...   // error says why
-//   Picture small = resize_picture(p, 320, 160);
+//   if (!load_picture("photo.jpg", nullptr, false, &p, &error)) ...  // why
+//   // p is 320 wide in the photo's shape (default_size), or the size given
 #pragma once
+
+#include "tools/rawconv_size.h"
 
 #include <cstdint>
 #include <string>
@@ -16,5 +21,12 @@ struct Picture {
     std::vector<uint8_t> rgba;
 };
 
-bool load_picture(const std::string& path, Picture* out, std::string* error);
-Picture resize_picture(const Picture& picture, int width, int height);
+// Reads only regular files. `size` null means default_size of the
+// picture's own; `nearest` gives each texel the colour of the nearest
+// pixel, keeping hard edges, where the default resamples smoothly. Every
+// refusal (of the file, its format, its size from the header, damaged or
+// cut-short data) is one line in `error`, naming the file.
+bool load_picture(const std::string& path, const Size* size, bool nearest, Picture* out, std::string* error);
+
+// The decoders' library and its version, such as "libvips 8.14.1".
+std::string picture_library_version();

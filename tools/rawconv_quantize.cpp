@@ -60,3 +60,5 @@ bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::strin
     liq_attr_destroy(attr);
     return ok;
 }
+
+std::string quantize_library_version() { return std::string("libimagequant ") + LIQ_VERSION_STRING; }

@@ -23,3 +23,6 @@ struct IndexedImage {
 // ones, with error-diffusion dithering when `dither` is set. Entry 0 is
 // black, the colour of the screen around the globe.
 bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::string* error);
+
+// The quantizer's library and its version, such as "libimagequant 2.17.0".
+std::string quantize_library_version();

@@ -4,6 +4,22 @@
 #include <algorithm>
 #include <cmath>
 
+bool picture_size_ok(long width, long height, bool held_whole, std::string* error)
+{
+    std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width < 1 || height < 1) {
+        *error = "it is " + size + " pixels: a picture needs at least one of each";
+        return false;
+    }
+    long limit = held_whole ? max_held_whole_pixels : max_picture_pixels;
+    if (width > limit / height) {
+        *error = "it is " + size + " pixels, more than the " + std::to_string(limit / 1000000) + " million rawconv reads" +
+                 (held_whole ? " of a GIF, a progressive JPEG or an interlaced PNG, which is decoded whole" : "");
+        return false;
+    }
+    return true;
+}
+
 Size default_size(int picture_width, int picture_height)
 {
     double shape = double(picture_height) / picture_width;
