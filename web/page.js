@@ -13,7 +13,7 @@ const PAGE_PARAMETERS = ["program", "name", ...Object.keys(PAGE_SETTINGS)];
 // A picture's two files are read whole; no valid one comes near this.
 const PAGE_FILE_LIMIT = 1 << 20;
 
-const page = {
+const pageState = {
     run: null,          // the run under way or ended last
     modules: {},        // program name -> promise of its module factory
     recorder: null,
@@ -25,7 +25,7 @@ function pageAddress() {
     const query = new URLSearchParams(location.search);
     for (const [key, value] of query)
         if (!PAGE_PARAMETERS.includes(key))
-            return {error: `globe: ${key}=${value} is not a setting: ${PAGE_PARAMETERS.join(", ")}`};
+            return {error: `globe: ${key}=${value} is not a setting: ${PAGE_PARAMETERS.slice(0, -1).join(", ")} or ${PAGE_PARAMETERS.at(-1)}`};
     const program = query.get("program") || "plasmaglobe";
     if (program !== "plasmaglobe" && program !== "rawglobe")
         return {error: `globe: program=${program} is not valid: plasmaglobe or rawglobe`};
@@ -41,15 +41,15 @@ function pageAddress() {
 }
 
 function pageLoad(program) {
-    if (!page.modules[program])
-        page.modules[program] = new Promise((resolve, reject) => {
+    if (!pageState.modules[program])
+        pageState.modules[program] = new Promise((resolve, reject) => {
             const script = document.createElement("script");
             script.src = `${program}.js`;
             script.onload = () => resolve(window[`globe_${program}`]);
             script.onerror = () => reject(new Error(`cannot load ${script.src}`));
             document.head.append(script);
         });
-    return page.modules[program];
+    return pageState.modules[program];
 }
 
 // A zero-length wait that still lets the browser do its work: a message to
@@ -97,7 +97,7 @@ function pageHost(run) {
 
 // Leaves the run under way, if any, for a blank text screen.
 function pageLeave() {
-    if (page.run) page.run.alive = false;
+    if (pageState.run) pageState.run.alive = false;
     pageRecordStop();
     document.getElementById("screenshot")?.remove();
     screenClearPicture();
@@ -111,7 +111,7 @@ function pageLeave() {
 function pageStart(program, args, files) {
     pageLeave();
     const run = {program, alive: true, ended: false, keys: [], frameCount: 0, status: null};
-    page.run = run;
+    pageState.run = run;
     screenMonitor().dataset.run = "running";
     const print = line => { if (run.alive) textWrite(`${line}\n`); };
     const ended = status => {
@@ -159,7 +159,7 @@ function pageDownload(blob, name) {
 
 function pageScreenshot() {
     const {pixels, palette} = screenState;
-    if (pixels) pngIndexed(pixels, palette).then(png => pageDownload(png, `${page.run.program}.png`));
+    if (pixels) pngIndexed(pixels, palette).then(png => pageDownload(png, `${pageState.run.program}.png`));
 }
 
 function pageRecordStart() {
@@ -167,28 +167,28 @@ function pageRecordStart() {
     const type = ["video/webm;codecs=vp9", "video/webm;codecs=vp8", "video/webm"].find(
         t => MediaRecorder.isTypeSupported(t));
     const recorder = new MediaRecorder(stream, type ? {mimeType: type} : {});
-    const parts = [], name = `${page.run.program}.webm`;
+    const parts = [], name = `${pageState.run.program}.webm`;
     recorder.ondataavailable = e => { if (e.data.size) parts.push(e.data); };
     recorder.onstop = () => pageDownload(new Blob(parts, {type: "video/webm"}), name);
     recorder.start();
-    page.recorder = recorder;
+    pageState.recorder = recorder;
     pageControls();
 }
 
 // Ends a recording under way, which then downloads.
 function pageRecordStop() {
-    if (!page.recorder) return;
-    page.recorder.stop();
-    page.recorder = null;
+    if (!pageState.recorder) return;
+    pageState.recorder.stop();
+    pageState.recorder = null;
     pageControls();
 }
 
 function pageControls() {
-    const run = page.run, graphics = screenMonitor().dataset.mode === "graphics";
+    const run = pageState.run, graphics = screenMonitor().dataset.mode === "graphics";
     document.getElementById("shoot").disabled = !(run && run.alive && screenState.pixels);
     const record = document.getElementById("record");
-    record.disabled = !(run && run.alive && !run.ended && graphics) && !page.recorder;
-    record.textContent = page.recorder ? "Stop recording" : "Record";
+    record.disabled = !(run && run.alive && !run.ended && graphics) && !pageState.recorder;
+    record.textContent = pageState.recorder ? "Stop recording" : "Record";
 }
 
 // The program the choice names, from the start; a picture of one's own
@@ -232,7 +232,7 @@ function pageKey(event) {
         event.preventDefault();
         return screenFullscreen();
     }
-    const run = page.run, codes = keyCodes(event);
+    const run = pageState.run, codes = keyCodes(event);
     if (!codes || !run || !run.alive || run.ended) return;
     event.preventDefault();
     run.keys.push(...codes);
@@ -245,7 +245,7 @@ function pageInit() {
     document.getElementById("fullscreen").addEventListener("click", screenFullscreen);
     document.getElementById("shoot").addEventListener("click", pageScreenshot);
     document.getElementById("record").addEventListener("click",
-        () => page.recorder ? pageRecordStop() : pageRecordStart());
+        () => pageState.recorder ? pageRecordStop() : pageRecordStart());
     for (const button of document.querySelectorAll("button"))
         button.addEventListener("click", () => button.blur());   // keys go on to the program
     document.addEventListener("keydown", pageKey);
