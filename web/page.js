@@ -220,7 +220,8 @@ async function pagePair(fileList) {
     if (files.length !== 2 || !raw || !pal || !name)
         return refuse("give two files, NAME.raw and NAME.pal, with the same NAME");
     for (const f of [raw, pal])
-        if (f.size > PAGE_FILE_LIMIT) return refuse(`${f.name} has ${f.size} bytes, more than a picture's file can`);
+        if (f.size > PAGE_FILE_LIMIT)
+            return refuse(`${f.name} has ${f.size} bytes; the page reads files of up to ${PAGE_FILE_LIMIT}`);
     const bytes = await Promise.all([raw, pal].map(f => f.arrayBuffer()));
     pageStart("rawglobe", [name], [{path: `/${name}.raw`, bytes: new Uint8Array(bytes[0])},
                                    {path: `/${name}.pal`, bytes: new Uint8Array(bytes[1])}]);
@@ -240,8 +241,15 @@ function pageKey(event) {
 
 function pageInit() {
     const choice = document.getElementById("program");
-    choice.addEventListener("change", () => pageChoose(choice.value));
-    document.getElementById("files").addEventListener("change", e => pagePair(e.target.files));
+    // Once chosen, the keys go to the program, not to the choice.
+    choice.addEventListener("change", () => {
+        choice.blur();
+        pageChoose(choice.value);
+    });
+    document.getElementById("files").addEventListener("change", e => {
+        e.target.blur();
+        pagePair(e.target.files);
+    });
     document.getElementById("fullscreen").addEventListener("click", screenFullscreen);
     document.getElementById("shoot").addEventListener("click", pageScreenshot);
     document.getElementById("record").addEventListener("click",

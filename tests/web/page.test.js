@@ -98,9 +98,13 @@ describe("each program leaves the native picture for the same settings", () => {
 });
 
 describe("keys typed into the page reach the program", () => {
+    // Chosen on the page, while plasmaglobe runs: the keys then go to the
+    // new run, not to the choice.
     test("rawglobe ignores another key; Escape ends it and its banner shows", async () => {
-        const page = await support.openPage(browser, server, {program: "rawglobe", name: "earth"});
+        const page = await support.openPage(browser, server);
         await support.waitForMode(page, "graphics");
+        await page.selectOption("#program", "earth");
+        await page.waitForFunction(() => pageState.run.program === "rawglobe" && pageState.run.frameCount > 0);
         for (const key of ["a", "ArrowLeft", "Enter"]) await page.keyboard.press(key);
         await page.waitForFunction(() => pageState.run.keys.length === 0);   // taken by the program
         const frames = await page.evaluate(() => pageState.run.frameCount);
@@ -198,20 +202,26 @@ describe("bad settings in the address are refused as natively", () => {
 });
 
 describe("a picture of one's own", () => {
+    const notAPair = "globe: give two files, NAME.raw and NAME.pal, with the same NAME";
+    const huge = Buffer.alloc((1 << 20) + 1);
     const cases = [
-        {files: ["stripes.raw"], why: "the palette missing"},
-        {files: ["stripes.raw", "other.pal"], why: "two names"},
-        {files: ["stripes.raw", "stripes.pal", "third.pal"], why: "a third file"},
+        {files: {"stripes.raw": pair.raw}, line: notAPair, why: "the palette missing"},
+        {files: {"stripes.raw": pair.raw, "other.pal": pair.pal}, line: notAPair, why: "two names"},
+        {files: {"stripes.raw": pair.raw, "stripes.pal": pair.pal, "third.pal": pair.pal}, line: notAPair,
+         why: "a third file"},
+        {files: {"huge.raw": huge, "huge.pal": pair.pal}, why: "a file too large to be a picture's",
+         line: "globe: huge.raw has 1048577 bytes; the page reads files of up to 1048576"},
     ];
     for (const c of cases)
         test(`is refused in one line with ${c.why}`, async () => {
             const page = await support.openPage(browser, server, {frames: 0});
             await support.waitForEnd(page);
             await page.selectOption("#program", "pair");
-            await page.setInputFiles("#files", c.files.map(name => ({name, mimeType: "application/octet-stream",
-                                                                     buffer: name.endsWith(".raw") ? pair.raw : pair.pal})));
+            await page.setInputFiles("#files", Object.entries(c.files).map(
+                ([name, buffer]) => ({name, mimeType: "application/octet-stream", buffer})));
             await page.waitForFunction(() => document.getElementById("text").textContent.startsWith("globe: "));
-            assert.deepEqual(await support.textRows(page), ["globe: give two files, NAME.raw and NAME.pal, with the same NAME"]);
+            assert.deepEqual(await support.textRows(page), support.screenRows(c.line));
+            assert.equal(await page.getAttribute("#monitor", "data-run"), "ended", "nothing runs");
             await page.close();
         });
 
