@@ -10,7 +10,7 @@
 
 #include <emscripten.h>
 
-#include <cerrno>
+#include <cerrno>   // program_invocation_short_name
 
 namespace {
 // The picture as the page shows it: the colour indices and the DAC widened

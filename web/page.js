@@ -23,9 +23,9 @@ const pageState = {
 // with the one line that refuses them.
 function pageAddress() {
     const query = new URLSearchParams(location.search);
+    const known = `${PAGE_PARAMETERS.slice(0, -1).join(", ")} or ${PAGE_PARAMETERS.at(-1)}`;
     for (const [key, value] of query)
-        if (!PAGE_PARAMETERS.includes(key))
-            return {error: `globe: ${key}=${value} is not a setting: ${PAGE_PARAMETERS.slice(0, -1).join(", ")} or ${PAGE_PARAMETERS.at(-1)}`};
+        if (!PAGE_PARAMETERS.includes(key)) return {error: `globe: ${key}=${value} is not a setting: ${known}`};
     const program = query.get("program") || "plasmaglobe";
     if (program !== "plasmaglobe" && program !== "rawglobe")
         return {error: `globe: program=${program} is not valid: plasmaglobe or rawglobe`};
@@ -40,6 +40,7 @@ function pageAddress() {
     return {program, name: query.get("name") || "earth", env};
 }
 
+// The program's module factory, its script loaded on first use.
 function pageLoad(program) {
     if (!pageState.modules[program])
         pageState.modules[program] = new Promise((resolve, reject) => {
@@ -110,14 +111,13 @@ function pageLeave() {
 // Starts `program` with `args` and the given files in a fresh instance.
 function pageStart(program, args, files) {
     pageLeave();
-    const run = {program, alive: true, ended: false, keys: [], frameCount: 0, status: null};
+    const run = {program, alive: true, ended: false, keys: [], frameCount: 0};
     pageState.run = run;
     screenMonitor().dataset.run = "running";
     const print = line => { if (run.alive) textWrite(`${line}\n`); };
-    const ended = status => {
+    const ended = () => {
         if (!run.alive || run.ended) return;
         run.ended = true;
-        run.status = status;
         screenMonitor().dataset.run = "ended";
         pageControls();
     };
@@ -125,9 +125,8 @@ function pageStart(program, args, files) {
         thisProgram: program, arguments: args, env: pageAddress().env, files,
         print, printErr: print, page: pageHost(run), onExit: ended,
     })).catch(error => {
-        if (error && error.name === "ExitStatus") return ended(error.status);
-        print(`globe: ${program} stopped: ${error && error.message || error}`);
-        ended(1);
+        if (!error || error.name !== "ExitStatus") print(`globe: ${program} stopped: ${error && error.message || error}`);
+        ended();
     });
 }
 
