@@ -186,7 +186,8 @@ function pageControls() {
     const run = pageState.run, graphics = screenMonitor().dataset.mode === "graphics";
     document.getElementById("shoot").disabled = !(run && run.alive && screenState.pixels);
     const record = document.getElementById("record");
-    record.disabled = !(run && run.alive && !run.ended && graphics) && !pageState.recorder;
+    const canRecord = typeof MediaRecorder !== "undefined" && run && run.alive && !run.ended && graphics;
+    record.disabled = !canRecord && !pageState.recorder;
     record.textContent = pageState.recorder ? "Stop recording" : "Record";
 }
 
