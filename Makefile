@@ -1,13 +1,19 @@
 # The commands a newcomer needs: `make run` and `make test`, then `make
 # install` (or `make deb`) and `make uninstall`. Each installs any missing
-# Debian package first, then configures and builds with CMake.
+# Debian package first, then configures and builds with CMake. `make web`
+# builds the web edition into build-web/ with emscripten.
 BUILD ?= build
+WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
 DEBDIR ?= $(BUILD)
 
-.PHONY: all deps build run test bench install uninstall deb fuzz sanitize clean
+# Debian's emscripten needs Debian's node-acorn, which a Node.js installed
+# from elsewhere does not look for by itself.
+EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
+
+.PHONY: all deps build web run test bench install uninstall deb fuzz sanitize clean
 
 all: build
 
@@ -15,13 +21,17 @@ deps:
 	@tools/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DGLOBE_WEB_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+web: deps
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/bin/plasmaglobe
 
-test: build
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -70,4 +80,4 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-fuzz build-sanitize
+	rm -rf $(BUILD) $(WEB_BUILD) build-fuzz build-sanitize

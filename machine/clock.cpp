@@ -1,9 +1,12 @@
 // clock.cpp - the layer's clock: monotonic nanoseconds since start-up, the
-// sleeps behind delay, the retrace wait and frame pacing, and time(0).
+// sleeps behind delay, the retrace wait and frame pacing (the host's own
+// sleep where it gives one), and time(0).
 // The virtual clock (GLOBE_CLOCK=virtual, or pc_clock_use_test in tests)
 // stands still until the layer sleeps, then jumps to the end of the sleep,
 // so timed behaviour comes out exactly and without waiting.
 #include "clock.h"
+
+#include "host.h"
 
 #include <globe/pc.h>
 #include <globe/settings.h>
@@ -38,6 +41,7 @@ void clock_sleep_until(uint64_t ns)
         if (ns > virtual_now) virtual_now = ns;
         return;
     }
+    if (const SeamHost* h = host(); h && h->sleep_until) return h->sleep_until(ns);
     uint64_t target = start_ns + ns;
     timespec ts{time_t(target / 1000000000ull), long(target % 1000000000ull)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {

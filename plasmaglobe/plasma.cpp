@@ -8,13 +8,46 @@
 #include <globe/vga.h>
 
 #include <cmath>
-#include <cstdlib>
 
 uint8_t* texture = nullptr;
 uint8_t wave_table[256];
 uint8_t jitter_a[256], jitter_b[256];
 uint8_t phase1, phase2, phase3, phase4;
 uint8_t jitter_pos_a, jitter_pos_b;
+
+namespace {
+// The generator's 31 words and its two positions in them. Each number is
+// the sum of the words 31 and 3 places back, modulo 2^32, halved.
+int32_t rand_words[31];
+int rand_front, rand_rear;
+}
+
+// The words come from the seed by the minimal standard generator (16807
+// times the last, modulo 2^31 - 1, worked without overflow); the first 310
+// numbers are dropped, as they still show the seed.
+void plasma_srand(unsigned seed)
+{
+    int32_t word = static_cast<int32_t>(seed == 0 ? 1 : seed);
+    rand_words[0] = word;
+    for (int i = 1; i < 31; ++i) {
+        int32_t hi = word / 127773, lo = word % 127773;
+        word = 16807 * lo - 2836 * hi;
+        if (word < 0) word += 2147483647;
+        rand_words[i] = word;
+    }
+    rand_front = 3;
+    rand_rear = 0;
+    for (int i = 0; i < 310; ++i) plasma_rand();
+}
+
+int plasma_rand()
+{
+    uint32_t sum = static_cast<uint32_t>(rand_words[rand_front]) + static_cast<uint32_t>(rand_words[rand_rear]);
+    rand_words[rand_front] = static_cast<int32_t>(sum);
+    rand_front = (rand_front + 1) % 31;
+    rand_rear = (rand_rear + 1) % 31;
+    return static_cast<int>(sum >> 1);
+}
 
 void build_wave()
 {
@@ -28,10 +61,10 @@ void build_wave()
 
 void init_jitter()
 {
-    std::srand(static_cast<unsigned>(pc_time() & 0xFFFF));
+    plasma_srand(static_cast<unsigned>(pc_time() & 0xFFFF));
     for (int i = 0; i < 256; ++i) {
-        jitter_a[i] = static_cast<uint8_t>(std::rand() % 2);
-        jitter_b[i] = static_cast<uint8_t>(std::rand() % 3);
+        jitter_a[i] = static_cast<uint8_t>(plasma_rand() % 2);
+        jitter_b[i] = static_cast<uint8_t>(plasma_rand() % 3);
     }
 }
 

@@ -102,6 +102,18 @@ TEST(Jitter, TablesComeFromTheLow16BitsOfTheTime)
     EXPECT_NE(got, jitter_from(unsigned(pc_time())));
 }
 
+// Natively the C library is the GNU one, whose numbers the generator gives
+// on every platform: seed 0 counts as 1, and seeds past 2^31 are negative
+// words in its set-up.
+TEST(Jitter, GeneratorGivesTheNumbersOfTheCLibrary)
+{
+    for (unsigned seed : {0u, 1u, 2u, 1766200000u & 0xFFFF, 65535u, 2147483647u, 2147483648u, 4294967295u}) {
+        std::srand(seed);
+        plasma_srand(seed);
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(plasma_rand(), std::rand()) << "seed " << seed << ", number " << i;
+    }
+}
+
 TEST(BluePalette, SymmetricRampWithBrightMiddle)
 {
     for (int i = 0; i < 256; ++i) vga_set_dac(uint8_t(i), 33, 33, 33);

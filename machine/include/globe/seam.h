@@ -25,6 +25,10 @@ struct SeamHost {
     // Hands the keys pressed meanwhile to seam_key, waiting up to
     // `timeout_ms` for one when there are none.
     void (*gather_keys)(int timeout_ms);
+    // Optional: returns once the clock reads `ns`, for a host that must get
+    // the processor back while the machine waits (a browser page's loop
+    // stops while code runs). Without it the machine sleeps the thread.
+    void (*sleep_until)(uint64_t ns) = nullptr;
 };
 
 // Attaches the host (null detaches it); the last one attached is used.

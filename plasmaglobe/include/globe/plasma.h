@@ -16,8 +16,15 @@ extern uint8_t phase1, phase2, phase3, phase4;
 extern uint8_t jitter_pos_a, jitter_pos_b;
 
 void build_wave();
-// Seeds the C library's generator with the low 16 bits of the time.
+// Fills the jitter tables from plasma_rand seeded with the low 16 bits of
+// the time.
 void init_jitter();
 void render_plasma();
 void advance_plasma();
 void set_blue_palette();
+
+// The jitter's random numbers, 0 ... 2^31 - 1: the sequence the GNU C
+// library's srand and rand give, here on every platform, so that one time
+// gives one animation wherever the program runs.
+void plasma_srand(unsigned seed);
+int plasma_rand();

@@ -1,0 +1,76 @@
+// table_dump.cpp - prints every table the programs compute in floating
+// point, and the jitter generator's numbers, one line each, so that a build
+// for another platform (the web edition's, where long double is not the
+// x87's 80-bit format and the C library's rand is another) can be compared
+// with the native one line by line. The sphere's tables are given for every
+// width it handles as a hash over all entries; their row starts, which alone
+// depend on the height, for many heights at a few widths.
+#include <globe/plasma.h>
+#include <globe/sphere.h>
+#include <globe/trig.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+// FNV-1a over 16-bit values.
+struct Hash {
+    uint64_t value = 1469598103934665603ull;
+    void add(uint16_t v)
+    {
+        for (int byte : {v & 0xFF, v >> 8}) value = (value ^ uint64_t(byte)) * 1099511628211ull;
+    }
+};
+
+template <typename T> void print_table(const char* name, const T* table, int n)
+{
+    std::fputs(name, stdout);
+    for (int i = 0; i < n; ++i) std::printf(" %ld", long(table[i]));
+    std::putchar('\n');
+}
+
+void print_sphere(int w, int h)
+{
+    SphereMap map = sphere_build(int16_t(w), int16_t(h));
+    Hash shape, starts;
+    for (int i = 0; i < map.rows; ++i) {
+        shape.add(uint16_t(map.half_width[i]));
+        for (int16_t o : map.offset[i]) shape.add(uint16_t(o));
+        starts.add(map.row_start[i]);
+    }
+    std::printf("sphere %d x %d: rows %d radius %d shape %016llx row starts %016llx\n", w, h, map.rows, map.radius,
+                static_cast<unsigned long long>(shape.value), static_cast<unsigned long long>(starts.value));
+}
+
+void print_row_starts(int w, int h)
+{
+    SphereMap map = sphere_build(int16_t(w), int16_t(h));
+    Hash starts;
+    for (uint16_t s : map.row_start) starts.add(s);
+    std::printf("row starts %d x %d: %016llx\n", w, h, static_cast<unsigned long long>(starts.value));
+}
+}
+
+int main()
+{
+    build_wave();
+    print_table("wave", wave_table, 256);
+    trig_init();
+    print_table("sin", sin_table, 361);
+    print_table("cos", cos_table, 361);
+    print_table("tan", tan_table, 361);
+    for (unsigned seed : {0u, 1u, 1766200000u & 0xFFFF, 65535u, 4294967295u}) {
+        plasma_srand(seed);
+        int numbers[64];
+        for (int& n : numbers) n = plasma_rand();
+        char name[32];
+        std::snprintf(name, sizeof name, "rand %u", seed);
+        print_table(name, numbers, 64);
+    }
+    // The tallest picture of each width that still fits 65 532 texels.
+    for (int w = 1; w <= sphere_max_width; ++w) print_sphere(w, 65532 / w);
+    for (int w : {7, 255, 320, 1143})
+        for (int h = 1; h <= 65532 / w && h <= 400; ++h) print_row_starts(w, h);
+    return 0;
+}

@@ -1,0 +1,320 @@
+// page.test.js - the web edition's page in headless Chromium, used as a
+// person would: each program runs and leaves the same picture as natively
+// for the same settings, pixel for pixel; its console output shows on the
+// text screen; keys reach it; bad settings in the address are refused as
+// natively; the screen is 4:3; the screenshot and record buttons give their
+// files; and a NAME.raw / NAME.pal pair can be picked or dropped.
+"use strict";
+
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const {after, before, describe, test} = require("node:test");
+const support = require("./support.js");
+
+let browser, server;
+const pairDir = fs.mkdtempSync(path.join(os.tmpdir(), "globe-pair-"));
+const pair = support.makePair(200, 90);
+fs.writeFileSync(path.join(pairDir, "stripes.raw"), pair.raw);
+fs.writeFileSync(path.join(pairDir, "stripes.pal"), pair.pal);
+
+before(async () => {
+    browser = await support.launch();
+    server = await support.serve();
+});
+after(async () => {
+    await browser?.close();
+    await server?.close();
+    fs.rmSync(pairDir, {recursive: true, force: true});
+});
+
+// Gives the page the pair as a user would: picked with the file chooser, or
+// dropped onto the page.
+async function givePair(page, how) {
+    if (how === "pick") {
+        await page.selectOption("#program", "pair");
+        await page.setInputFiles("#files", ["stripes.raw", "stripes.pal"].map(f => path.join(pairDir, f)));
+        return;
+    }
+    await page.evaluate(({raw, pal}) => {
+        const files = new DataTransfer();
+        files.items.add(new File([new Uint8Array(raw)], "stripes.raw"));
+        files.items.add(new File([new Uint8Array(pal)], "stripes.pal"));
+        document.getElementById("monitor").dispatchEvent(
+            new DragEvent("drop", {dataTransfer: files, bubbles: true, cancelable: true}));
+    }, {raw: [...pair.raw], pal: [...pair.pal]});
+}
+
+// The kept screenshot, once the program has left graphics mode.
+async function keptScreenshot(page) {
+    const image = await page.waitForSelector("img#screenshot", {state: "attached"});
+    return support.decodePng(support.dataUrlBytes(await image.getAttribute("src")));
+}
+
+// The console lines as the native run printed them; the texture's address
+// is the one thing that differs between the two.
+function expectedRows(stdout) {
+    return stdout.split("\n").filter((line, i, all) => i < all.length - 1 || line).flatMap(support.screenRows);
+}
+function withoutAddress(rows) { return rows.map(r => r.replace(/^(Alloc:15300  )\d+$/, "$1<address>")); }
+
+describe("each program leaves the native picture for the same settings", () => {
+    const cases = [
+        {why: "plasmaglobe at one time", program: "plasmaglobe", query: {frames: 200, time: 1766200000}},
+        {why: "plasmaglobe at another time, whose jitter differs", program: "plasmaglobe",
+         query: {frames: 90, time: 1234567}},
+        {why: "plasmaglobe unpaced (fps=0), still handing the browser the processor", program: "plasmaglobe",
+         query: {frames: 300, time: 99999, fps: 0}},
+        {why: "plasmaglobe opened from the file system", program: "plasmaglobe", fromFile: true,
+         query: {frames: 30, time: 1766200000}},
+        {why: "rawglobe with the Earth", program: "rawglobe",
+         query: {program: "rawglobe", name: "earth", frames: 80}},
+        {why: "rawglobe with a pair picked by the user", program: "rawglobe", give: "pick", query: {frames: 40}},
+        {why: "rawglobe with a pair dropped onto the page", program: "rawglobe", give: "drop", query: {frames: 111}},
+    ];
+    for (const c of cases)
+        test(c.why, async () => {
+            const args = c.give ? [path.join(pairDir, "stripes")]
+                       : c.program === "rawglobe" ? [path.join(support.sourceDir, "assets", "earth")] : [];
+            const native = support.nativeScreenshot(c.program, args, c.query);
+            const page = await support.openPage(browser, server, {...c.query, screenshot: 1}, {fromFile: c.fromFile});
+            if (c.give) {
+                await support.waitForEnd(page);   // the address's own run, plasmaglobe, first
+                await givePair(page, c.give);
+                await page.waitForSelector('#monitor[data-run="running"]', {state: "attached"});
+            }
+            const kept = await keptScreenshot(page);
+            await support.waitForEnd(page);
+            support.assertSamePicture(kept, native, "the kept screenshot");
+            assert.equal(kept.colourType, 3, "an indexed PNG, as natively");
+            assert.deepEqual(kept.chunks.pHYs, native.chunks.pHYs, "the pixels' 5:6 shape");
+            support.assertSamePicture(await support.shownPicture(page), native, "the screen as the page shows it");
+            assert.deepEqual(withoutAddress(await support.textRows(page)), withoutAddress(expectedRows(native.stdout)),
+                             "the console's lines on the text screen");
+            assert.deepEqual(page.errors, []);
+            await page.close();
+        });
+});
+
+describe("keys typed into the page reach the program", () => {
+    // Chosen on the page, while plasmaglobe runs: the keys then go to the
+    // new run, not to the choice.
+    test("rawglobe ignores another key; Escape ends it and its banner shows", async () => {
+        const page = await support.openPage(browser, server);
+        await support.waitForMode(page, "graphics");
+        await page.selectOption("#program", "earth");
+        await page.waitForFunction(() => pageState.run.program === "rawglobe" && pageState.run.frameCount > 0);
+        for (const key of ["a", "ArrowLeft", "Enter"]) await page.keyboard.press(key);
+        await page.waitForFunction(() => pageState.run.keys.length === 0);   // taken by the program
+        const frames = await page.evaluate(() => pageState.run.frameCount);
+        await page.waitForFunction(n => pageState.run.frameCount > n + 10, frames);
+        assert.equal(await page.getAttribute("#monitor", "data-mode"), "graphics", "still turning");
+        await page.keyboard.press("Escape");
+        await support.waitForEnd(page);
+        assert.equal(await page.getAttribute("#monitor", "data-mode"), "text");
+        assert.deepEqual(await support.textRows(page), ["320 , 160 : 51204 ", "Texture map: Zendrel\\Corvanex"]);
+        await page.close();
+    });
+
+    test("any key ends plasmaglobe", async () => {
+        for (const key of ["q", "ArrowUp", "Escape"]) {
+            const page = await support.openPage(browser, server);
+            await support.waitForMode(page, "graphics");
+            await page.keyboard.press(key);
+            await support.waitForEnd(page);
+            const rows = await support.textRows(page);
+            assert.match(rows[0], /^Alloc:15300  \d+$/, `${key}: the allocation line`);
+            assert.equal(rows[1], "Texture map: Zendrel/Corvanex", `${key}: the banner`);
+            await page.close();
+        }
+    });
+
+    test("keys give the console's codes, as in the window", async () => {
+        const page = await support.openPage(browser, server, {frames: 0});
+        const cases = [
+            {key: "a", codes: [97], why: "a character is its ASCII code"},
+            {key: "A", shift: true, codes: [65], why: "shifted, the capital"},
+            {key: "7", codes: [55], why: ""},
+            {key: " ", codes: [32], why: "space is a character"},
+            {key: "Enter", codes: [13], why: "carriage return"},
+            {key: "Escape", codes: [27], why: ""},
+            {key: "Backspace", codes: [8], why: ""},
+            {key: "Tab", codes: [9], why: ""},
+            {key: "Tab", shift: true, codes: [0, 15], why: "Shift+Tab has no character: 0 and its scan code"},
+            {key: "ArrowUp", codes: [0, 72], why: "arrows are 0 and their scan code"},
+            {key: "ArrowLeft", codes: [0, 75], why: ""},
+            {key: "ArrowRight", codes: [0, 77], why: ""},
+            {key: "ArrowDown", codes: [0, 80], why: ""},
+            {key: "F1", codes: [0, 59], why: "function keys too"},
+            {key: "F10", codes: [0, 68], why: ""},
+            {key: "F12", codes: [0, 134], why: "the extended keyboard's own codes"},
+            {key: "Home", codes: [0, 71], why: ""},
+            {key: "Delete", codes: [0, 83], why: ""},
+            {key: "Shift", codes: null, why: "a modifier alone is no key press"},
+            {key: "r", ctrl: true, codes: null, why: "Ctrl combinations stay the browser's"},
+            {key: "é", codes: null, why: "no character outside ASCII"},
+        ];
+        for (const c of cases) {
+            const codes = await page.evaluate(({key, shift, ctrl}) =>
+                keyCodes(new KeyboardEvent("keydown", {key, shiftKey: !!shift, ctrlKey: !!ctrl})), c);
+            assert.deepEqual(codes, c.codes, `${c.key}${c.shift ? " with Shift" : ""}: ${c.why}`);
+        }
+        await page.close();
+    });
+});
+
+describe("bad settings in the address are refused as natively", () => {
+    const cases = [
+        {query: {fps: "abc"}, variable: "GLOBE_FPS", why: "not a number"},
+        {query: {fps: "1001"}, variable: "GLOBE_FPS", why: "above 1000"},
+        {query: {frames: "-3"}, variable: "GLOBE_FRAMES", why: "negative"},
+        {query: {time: "soon"}, variable: "GLOBE_TIME", why: "not a number"},
+        {query: {keys: "5"}, variable: "GLOBE_KEYS", why: "a poll without its code"},
+        {query: {keys: "5:97,3:98"}, variable: "GLOBE_KEYS", why: "polls going back"},
+        {query: {screenshot: "shot.gif"}, variable: "GLOBE_SCREENSHOT", why: "not a PNG"},
+        {query: {program: "rawglobe", frames: "x"}, variable: "GLOBE_FRAMES", why: "rawglobe refuses alike"},
+    ];
+    for (const c of cases)
+        test(`${new URLSearchParams(c.query)}: ${c.why}`, async () => {
+            const [[, value]] = Object.entries(c.query).filter(([k]) => k !== "program");
+            const native = support.runNative(c.query.program || "plasmaglobe", [], {[c.variable]: value});
+            assert.equal(native.status, 2, "natively refused");
+            const page = await support.openPage(browser, server, c.query);
+            await support.waitForEnd(page);
+            assert.deepEqual(await support.textRows(page), support.screenRows(native.stderr.trimEnd()));
+            assert.equal(await page.evaluate(() => pageState.run.frameCount), 0, "no frame was shown");
+            await page.close();
+        });
+
+    const pageCases = [
+        {query: {program: "doom"}, line: "globe: program=doom is not valid: plasmaglobe or rawglobe"},
+        {query: {fsp: "70"}, line: "globe: fsp=70 is not a setting: program, name, fps, frames, time, keys or screenshot"},
+    ];
+    for (const c of pageCases)
+        test(`${new URLSearchParams(c.query)}: the page's own settings`, async () => {
+            const page = await support.openPage(browser, server, c.query);
+            await support.waitForEnd(page);
+            assert.deepEqual(await support.textRows(page), support.screenRows(c.line));
+            assert.equal(await page.evaluate(() => pageState.run), null, "no program was started");
+            await page.close();
+        });
+});
+
+describe("a picture of one's own", () => {
+    const notAPair = "globe: give two files, NAME.raw and NAME.pal, with the same NAME";
+    const huge = Buffer.alloc((1 << 20) + 1);
+    const cases = [
+        {files: {"stripes.raw": pair.raw}, line: notAPair, why: "the palette missing"},
+        {files: {"stripes.raw": pair.raw, "other.pal": pair.pal}, line: notAPair, why: "two names"},
+        {files: {"stripes.raw": pair.raw, "stripes.pal": pair.pal, "third.pal": pair.pal}, line: notAPair,
+         why: "a third file"},
+        {files: {"huge.raw": huge, "huge.pal": pair.pal}, why: "a file too large to be a picture's",
+         line: "globe: huge.raw has 1048577 bytes; the page reads files of up to 1048576"},
+    ];
+    for (const c of cases)
+        test(`is refused in one line with ${c.why}`, async () => {
+            const page = await support.openPage(browser, server, {frames: 0});
+            await support.waitForEnd(page);
+            await page.selectOption("#program", "pair");
+            await page.setInputFiles("#files", Object.entries(c.files).map(
+                ([name, buffer]) => ({name, mimeType: "application/octet-stream", buffer})));
+            await page.waitForFunction(() => document.getElementById("text").textContent.startsWith("globe: "));
+            assert.deepEqual(await support.textRows(page), support.screenRows(c.line));
+            assert.equal(await page.getAttribute("#monitor", "data-run"), "ended", "nothing runs");
+            await page.close();
+        });
+
+    test("that does not load ends rawglobe with the loader's line, as natively", async () => {
+        const page = await support.openPage(browser, server, {frames: 0});
+        await support.waitForEnd(page);
+        await page.selectOption("#program", "pair");
+        await page.setInputFiles("#files", [{name: "short.raw", mimeType: "application/octet-stream", buffer: pair.raw.subarray(0, 1000)},
+                                            {name: "short.pal", mimeType: "application/octet-stream", buffer: pair.pal}]);
+        await page.waitForSelector('#monitor[data-run="running"]', {state: "attached"});
+        await support.waitForEnd(page);
+        fs.writeFileSync(path.join(pairDir, "short.raw"), pair.raw.subarray(0, 1000));
+        fs.writeFileSync(path.join(pairDir, "short.pal"), pair.pal);
+        const native = support.runNative("rawglobe", [path.join(pairDir, "short")]);
+        assert.deepEqual(await support.textRows(page), expectedRows(native.stdout.replace(/\S*short\.raw/, "short.raw")));
+        await page.close();
+    });
+});
+
+describe("the screen and its buttons", () => {
+    test("the screen is 4:3 and scaled by whole pixels, in any window and in full screen", async () => {
+        for (const viewport of [{width: 1200, height: 700}, {width: 500, height: 900}]) {
+            const page = await support.openPage(browser, server, {}, {viewport});
+            await support.waitForMode(page, "graphics");
+            await page.waitForFunction(() => pageState.run.frameCount > 2);
+            const shape = () => page.evaluate(() => {
+                const tube = document.getElementById("tube").getBoundingClientRect(), canvas = document.getElementById("screen");
+                return {ratio: tube.width / tube.height, width: canvas.width, height: canvas.height,
+                        shown: canvas.getBoundingClientRect().width};
+            });
+            for (const where of ["window", "full screen"]) {
+                if (where === "full screen") {
+                    await page.click("#fullscreen");
+                    await page.waitForFunction(() => document.fullscreenElement === document.getElementById("monitor"));
+                    await page.waitForFunction(n => pageState.run.frameCount > n + 2, await page.evaluate(() => pageState.run.frameCount));
+                }
+                const s = await shape();
+                assert.ok(Math.abs(s.ratio - 4 / 3) < 0.01, `${viewport.width} x ${viewport.height}, ${where}: ratio ${s.ratio}`);
+                assert.equal(s.width % 320, 0, `${where}: whole pixels across`);
+                assert.equal(s.height % 200, 0, `${where}: whole pixels down`);
+                assert.ok(s.width >= s.shown, `${where}: enlarged at least to the size shown`);
+            }
+            await page.close();
+        }
+    });
+
+    test("the screenshot button downloads the screen as the native screenshot", async () => {
+        const settings = {frames: 50, time: 1766200000};
+        const native = support.nativeScreenshot("plasmaglobe", [], settings);
+        const page = await support.openPage(browser, server, settings);
+        await support.waitForEnd(page);
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#shoot")]);
+        assert.equal(download.suggestedFilename(), "plasmaglobe.png");
+        const png = support.decodePng(fs.readFileSync(await download.path()));
+        support.assertSamePicture(png, native, "the downloaded screenshot");
+        assert.deepEqual(png.chunks.pHYs, native.chunks.pHYs);
+        await page.close();
+    });
+
+    // A recording plays back as a video of the screen at its own size.
+    async function assertVideo(page, download, name) {
+        assert.equal(download.suggestedFilename(), name);
+        const bytes = fs.readFileSync(await download.path());
+        assert.deepEqual([...bytes.subarray(0, 4)], [0x1A, 0x45, 0xDF, 0xA3], "a WebM file");
+        const size = await page.evaluate(async data => {
+            const video = document.createElement("video");
+            video.src = URL.createObjectURL(new Blob([new Uint8Array(data)], {type: "video/webm"}));
+            await new Promise((resolve, reject) => { video.onloadedmetadata = resolve; video.onerror = reject; });
+            return `${video.videoWidth} x ${video.videoHeight}`;
+        }, [...bytes]);
+        assert.equal(size, "320 x 200");
+    }
+
+    test("the record button records until pressed again", async () => {
+        const page = await support.openPage(browser, server);
+        await support.waitForMode(page, "graphics");
+        await page.click("#record");
+        assert.equal(await page.textContent("#record"), "Stop recording");
+        await page.waitForTimeout(1000);
+        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#record")]);
+        await assertVideo(page, download, "plasmaglobe.webm");
+        assert.equal(await page.textContent("#record"), "Record");
+        await page.close();
+    });
+
+    test("a recording ends with graphics mode", async () => {
+        const page = await support.openPage(browser, server, {program: "rawglobe", frames: 100});
+        await support.waitForMode(page, "graphics");
+        await page.click("#record");
+        const download = await page.waitForEvent("download");
+        await support.waitForEnd(page);
+        await assertVideo(page, download, "rawglobe.webm");
+        assert.equal(await page.isDisabled("#record"), true, "nothing to record in text mode");
+        await page.close();
+    });
+});

@@ -1,0 +1,199 @@
+// support.js - what the web edition's tests share: the page served by a
+// local static server or opened from the file system, in headless Chromium
+// driven by playwright-core; the native programs run for the same settings;
+// and a PNG decoder, so that pictures are compared colour for colour.
+// The folders come from CTest: GLOBE_WEB_DIR (the web build), GLOBE_BIN_DIR
+// (the native programs) and GLOBE_SOURCE_DIR.
+"use strict";
+
+const assert = require("node:assert/strict");
+const childProcess = require("node:child_process");
+const fs = require("node:fs");
+const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const {chromium} = require("playwright-core");
+
+const webDir = process.env.GLOBE_WEB_DIR, binDir = process.env.GLOBE_BIN_DIR, sourceDir = process.env.GLOBE_SOURCE_DIR;
+if (!webDir || !binDir || !sourceDir) throw new Error("run through CTest, which sets GLOBE_WEB_DIR, GLOBE_BIN_DIR and GLOBE_SOURCE_DIR");
+if (!fs.existsSync(path.join(webDir, "index.html"))) throw new Error(`no web edition in ${webDir}: make web builds it`);
+
+// Chromium as GLOBE_CHROMIUM names it, else the first on PATH.
+function chromiumPath() {
+    if (process.env.GLOBE_CHROMIUM) return process.env.GLOBE_CHROMIUM;
+    for (const dir of (process.env.PATH || "").split(path.delimiter))
+        for (const name of ["chromium", "chromium-browser"]) {
+            const candidate = path.join(dir, name);
+            try {
+                fs.accessSync(candidate, fs.constants.X_OK);
+                return candidate;
+            } catch {}
+        }
+    throw new Error("no chromium on PATH (or set GLOBE_CHROMIUM)");
+}
+
+// The flags keep a headless Chromium from reaching out to the network.
+function launch() {
+    return chromium.launch({
+        executablePath: chromiumPath(),
+        args: ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync",
+               "--disable-quic", "--disable-gpu", "--autoplay-policy=no-user-gesture-required"],
+    });
+}
+
+const CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png"};
+
+// The web build folder over HTTP on a loopback port of its own.
+async function serve() {
+    const root = path.resolve(webDir);
+    const server = http.createServer((request, response) => {
+        const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
+        const file = path.join(root, name === "/" ? "index.html" : name);
+        if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, {"Content-Type": CONTENT_TYPES[path.extname(file)] || "application/octet-stream"});
+        fs.createReadStream(file).pipe(response);
+    });
+    await new Promise(resolve => server.listen(0, "127.0.0.1", resolve));
+    return {url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise(r => server.close(r))};
+}
+
+// The page with `query` (an object of address settings), from the server
+// or, with `fromFile`, straight from the file system. Errors on the page
+// fail the test that opened it.
+async function openPage(browser, server, query = {}, {fromFile = false, viewport} = {}) {
+    const page = await browser.newPage({viewport: viewport || {width: 1000, height: 800}, acceptDownloads: true});
+    page.errors = [];
+    page.on("pageerror", error => page.errors.push(error.message));
+    const search = new URLSearchParams(query).toString();
+    const base = fromFile ? `file://${path.resolve(webDir)}/index.html` : `${server.url}index.html`;
+    await page.goto(search ? `${base}?${search}` : base);
+    return page;
+}
+
+function waitForMode(page, mode) { return page.waitForSelector(`#monitor[data-mode="${mode}"]`, {state: "attached"}); }
+function waitForEnd(page) { return page.waitForSelector('#monitor[data-run="ended"]', {state: "attached"}); }
+
+// The text screen's rows, without the empty ones below the last line.
+async function textRows(page) {
+    const rows = (await page.textContent("#text")).split("\n");
+    while (rows.length && rows[rows.length - 1] === "") rows.pop();
+    return rows;
+}
+
+// A console line as the 80-column text screen shows it.
+function screenRows(line) {
+    const rows = [];
+    for (let i = 0; i < line.length; i += 80) rows.push(line.slice(i, i + 80));
+    return rows.length ? rows : [""];
+}
+
+function runNative(program, args = [], env = {}) {
+    const result = childProcess.spawnSync(path.join(binDir, program), args, {
+        env: {...process.env, GLOBE_VIDEO: "none", GLOBE_CLOCK: "virtual", ...env},
+        encoding: "latin1", timeout: 60000,
+    });
+    assert.equal(result.error, undefined, `${program} could not run`);
+    return result;
+}
+
+// The screenshot the native program writes for the same settings, decoded.
+function nativeScreenshot(program, args, settings) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "globe-web-"));
+    try {
+        const file = path.join(dir, "native.png");
+        const env = {GLOBE_SCREENSHOT: file};
+        for (const [key, variable] of Object.entries({frames: "GLOBE_FRAMES", time: "GLOBE_TIME", keys: "GLOBE_KEYS"}))
+            if (settings[key] !== undefined) env[variable] = String(settings[key]);
+        const result = runNative(program, args, env);
+        assert.equal(result.status, 0, `native ${program}: ${result.stderr}`);
+        return {...decodePng(fs.readFileSync(file)), stdout: result.stdout};
+    } finally {
+        fs.rmSync(dir, {recursive: true, force: true});
+    }
+}
+
+// A PNG's size, chunks and pixels as red, green, blue bytes; indexed and
+// truecolour pictures of 8 bits, every filter.
+function decodePng(bytes) {
+    assert.deepEqual([...bytes.subarray(0, 8)], [137, 80, 78, 71, 13, 10, 26, 10], "a PNG signature");
+    const chunks = {};
+    const data = [];
+    for (let at = 8; at < bytes.length;) {
+        const length = bytes.readUInt32BE(at), type = bytes.toString("latin1", at + 4, at + 8);
+        const body = bytes.subarray(at + 8, at + 8 + length);
+        if (type === "IDAT") data.push(body);
+        else chunks[type] = body;
+        at += 12 + length;
+    }
+    const width = chunks.IHDR.readUInt32BE(0), height = chunks.IHDR.readUInt32BE(4);
+    const depth = chunks.IHDR[8], colourType = chunks.IHDR[9];
+    assert.equal(depth, 8, "8 bits a sample");
+    const channels = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colourType];
+    const stride = width * channels, raw = zlib.inflateSync(Buffer.concat(data));
+    const samples = Buffer.alloc(stride * height);
+    for (let y = 0; y < height; ++y) {
+        const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+        for (let x = 0; x < stride; ++x) {
+            const a = x >= channels ? samples[y * stride + x - channels] : 0;
+            const b = y > 0 ? samples[(y - 1) * stride + x] : 0;
+            const c = x >= channels && y > 0 ? samples[(y - 1) * stride + x - channels] : 0;
+            const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+            const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+            samples[y * stride + x] = (line[x] + predictor) & 0xFF;
+        }
+    }
+    const rgb = Buffer.alloc(width * height * 3);
+    for (let i = 0; i < width * height; ++i)
+        for (let k = 0; k < 3; ++k)
+            rgb[i * 3 + k] = colourType === 3 ? chunks.PLTE[samples[i] * 3 + k]
+                           : colourType === 0 || colourType === 4 ? samples[i * channels]
+                           : samples[i * channels + k];
+    return {width, height, colourType, chunks, rgb};
+}
+
+function dataUrlBytes(url) {
+    assert.match(url, /^data:image\/png;base64,/);
+    return Buffer.from(url.slice(url.indexOf(",") + 1), "base64");
+}
+
+// Asserts two pictures are the same colour for colour, naming the first
+// pixel that is not.
+function assertSamePicture(got, want, what) {
+    assert.equal(`${got.width} x ${got.height}`, `${want.width} x ${want.height}`, `${what}: size`);
+    const at = got.rgb.findIndex((v, i) => v !== want.rgb[i]);
+    if (at >= 0) {
+        const pixel = Math.floor(at / 3), colour = p => [...p.rgb.subarray(pixel * 3, pixel * 3 + 3)].join(",");
+        assert.fail(`${what}: pixel (${pixel % got.width}, ${Math.floor(pixel / got.width)}) is ${colour(got)}, ` +
+                    `natively ${colour(want)}`);
+    }
+}
+
+// What the page's own screen holds, as a picture.
+async function shownPicture(page) {
+    const rgba = await page.evaluate(() => Array.from(
+        screenState.frame.getContext("2d").getImageData(0, 0, 320, 200).data));
+    const rgb = Buffer.alloc(320 * 200 * 3);
+    for (let i = 0; i < 320 * 200; ++i) for (let k = 0; k < 3; ++k) rgb[i * 3 + k] = rgba[i * 4 + k];
+    return {width: 320, height: 200, rgb};
+}
+
+// A NAME.raw / NAME.pal pair made here: a w x h picture whose every column
+// and row differ, in 256 distinct colours.
+function makePair(w, h) {
+    const raw = Buffer.alloc(4 + w * h);
+    raw.writeInt16LE(w, 0);
+    raw.writeInt16LE(h, 2);
+    for (let y = 0; y < h; ++y) for (let x = 0; x < w; ++x) raw[4 + y * w + x] = (x * 3 + y * 7) & 0xFF;
+    const pal = Buffer.alloc(768);
+    for (let i = 0; i < 256; ++i) pal.set([i >> 2, 63 - (i >> 2), (i * 5) & 63], i * 3);
+    return {raw, pal};
+}
+
+module.exports = {
+    webDir, binDir, sourceDir, launch, serve, openPage, waitForMode, waitForEnd, textRows, screenRows, runNative,
+    nativeScreenshot, decodePng, dataUrlBytes, assertSamePicture, shownPicture, makePair,
+};

@@ -1,0 +1,30 @@
+// tables.test.js - the web build computes every floating-point table the
+// programs use exactly as the native build does (the wave and trig tables,
+// the sphere's tables for every width, their row starts for many heights),
+// and the jitter generator gives the same numbers: WebAssembly's long double
+// is not the x87's 80-bit format, and its C library's rand is another.
+"use strict";
+
+const assert = require("node:assert/strict");
+const childProcess = require("node:child_process");
+const path = require("node:path");
+const {test} = require("node:test");
+const support = require("./support.js");
+
+function dump(command, args) {
+    return new Promise((resolve, reject) => {
+        childProcess.execFile(command, args, {maxBuffer: 64 << 20}, (error, stdout) =>
+            error ? reject(error) : resolve(stdout.split("\n")));
+    });
+}
+
+test("the web build's tables equal the native build's", async () => {
+    const [native, web] = await Promise.all([
+        dump(path.join(support.binDir, "table_dump"), []),
+        dump(process.execPath, [path.join(support.webDir, "tests", "table_dump.js")]),
+    ]);
+    assert.ok(native.length > 1143, "every width");
+    const at = native.findIndex((line, i) => line !== web[i]);
+    assert.equal(at, -1, at < 0 ? "" : `native: ${native[at].slice(0, 200)}\nweb:    ${(web[at] || "").slice(0, 200)}`);
+    assert.equal(web.length, native.length);
+});

@@ -1,0 +1,275 @@
+// page.js - the page: the settings from its address, the program chosen
+// (plasmaglobe, rawglobe with the Earth, or rawglobe with a NAME.raw and
+// NAME.pal the user picks or drops), one run of it at a time as the host's
+// other side (web/host.cpp), the keys, the screenshot and the recording.
+// Each program is its own module script, loaded when first chosen; every
+// run is a fresh instance of it. A run the page leaves is never woken again.
+"use strict";
+
+// The address's settings and the environment variables they become.
+const PAGE_SETTINGS = {fps: "GLOBE_FPS", frames: "GLOBE_FRAMES", time: "GLOBE_TIME", keys: "GLOBE_KEYS",
+                       screenshot: "GLOBE_SCREENSHOT"};
+const PAGE_PARAMETERS = ["program", "name", ...Object.keys(PAGE_SETTINGS)];
+// A picture's two files are read whole; no valid one comes near this.
+const PAGE_FILE_LIMIT = 1 << 20;
+
+const pageState = {
+    run: null,          // the run under way or ended last
+    modules: {},        // program name -> promise of its module factory
+    recorder: null,
+};
+
+// The settings as the address gives them: {program, name, env}, or {error}
+// with the one line that refuses them.
+function pageAddress() {
+    const query = new URLSearchParams(location.search);
+    const known = `${PAGE_PARAMETERS.slice(0, -1).join(", ")} or ${PAGE_PARAMETERS.at(-1)}`;
+    for (const [key, value] of query)
+        if (!PAGE_PARAMETERS.includes(key)) return {error: `globe: ${key}=${value} is not a setting: ${known}`};
+    const program = query.get("program") || "plasmaglobe";
+    if (program !== "plasmaglobe" && program !== "rawglobe")
+        return {error: `globe: program=${program} is not valid: plasmaglobe or rawglobe`};
+    const env = {};
+    for (const [key, variable] of Object.entries(PAGE_SETTINGS)) {
+        const value = query.get(key);
+        if (value === null || value === "" || (key === "screenshot" && value === "0")) continue;
+        // screenshot=1 keeps it under the program's name; a name ending in
+        // .png is taken as it is, anything else refused as natively.
+        env[variable] = key === "screenshot" && value === "1" ? `${program}.png` : value;
+    }
+    return {program, name: query.get("name") || "earth", env};
+}
+
+// The program's module factory, its script loaded on first use.
+function pageLoad(program) {
+    if (!pageState.modules[program])
+        pageState.modules[program] = new Promise((resolve, reject) => {
+            const script = document.createElement("script");
+            script.src = `${program}.js`;
+            script.onload = () => resolve(window[`globe_${program}`]);
+            script.onerror = () => reject(new Error(`cannot load ${script.src}`));
+            document.head.append(script);
+        });
+    return pageState.modules[program];
+}
+
+// A zero-length wait that still lets the browser do its work: a message to
+// itself, which no timer's minimum delays.
+const pageChannel = new MessageChannel();
+const pageWaiting = [];
+pageChannel.port1.onmessage = () => pageWaiting.shift()();
+
+// The host's other side for one run; everything it hands over after the
+// page has left the run is dropped.
+function pageHost(run) {
+    return {
+        graphicsBegin() {
+            if (!run.alive) return;
+            screenSetMode("graphics");
+            pageControls();
+        },
+        frame(pixels, palette) {
+            if (!run.alive) return;
+            screenShow(pixels, palette);
+            if (++run.frameCount === 1) pageControls();
+        },
+        graphicsEnd(pixels, palette, screenshot) {
+            if (!run.alive) return;
+            screenShow(pixels, palette);
+            pageRecordStop();
+            screenSetMode("text");
+            pageControls();
+            if (screenshot)
+                pngIndexed(pixels, palette).then(png => pageKeepScreenshot(run, png, screenshot));
+        },
+        key() { return run.keys.length ? run.keys.shift() : -1; },
+        sleep(ms) {
+            return new Promise(resolve => {
+                const wake = () => { if (run.alive) resolve(); };
+                if (ms > 0) setTimeout(wake, ms);
+                else {
+                    pageWaiting.push(wake);
+                    pageChannel.port2.postMessage(0);
+                }
+            });
+        },
+    };
+}
+
+// Leaves the run under way, if any, for a blank text screen.
+function pageLeave() {
+    if (pageState.run) pageState.run.alive = false;
+    pageRecordStop();
+    document.getElementById("screenshot")?.remove();
+    screenClearPicture();
+    screenSetMode("text");
+    textClear();
+    screenMonitor().dataset.run = "ended";
+    pageControls();
+}
+
+// Starts `program` with `args` and the given files in a fresh instance.
+function pageStart(program, args, files) {
+    pageLeave();
+    const run = {program, alive: true, ended: false, keys: [], frameCount: 0};
+    pageState.run = run;
+    screenMonitor().dataset.run = "running";
+    const print = line => { if (run.alive) textWrite(`${line}\n`); };
+    const ended = () => {
+        if (!run.alive || run.ended) return;
+        run.ended = true;
+        screenMonitor().dataset.run = "ended";
+        pageControls();
+    };
+    pageLoad(program).then(factory => factory({
+        thisProgram: program, arguments: args, env: pageAddress().env, files,
+        print, printErr: print, page: pageHost(run), onExit: ended,
+    })).catch(error => {
+        if (!error || error.name !== "ExitStatus") print(`globe: ${program} stopped: ${error && error.message || error}`);
+        ended();
+    });
+}
+
+// The screenshot the settings asked for, held by the page for scripts to read.
+function pageKeepScreenshot(run, png, name) {
+    if (!run.alive) return;
+    const reader = new FileReader();
+    reader.onload = () => {
+        if (!run.alive) return;
+        const image = document.createElement("img");
+        image.id = "screenshot";
+        image.alt = `The screen as ${run.program} left graphics mode`;
+        image.title = name;
+        image.src = reader.result;
+        document.getElementById("kept").replaceChildren(image);
+    };
+    reader.readAsDataURL(png);
+}
+
+function pageDownload(blob, name) {
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
+function pageScreenshot() {
+    const {pixels, palette} = screenState;
+    if (pixels) pngIndexed(pixels, palette).then(png => pageDownload(png, `${pageState.run.program}.png`));
+}
+
+function pageRecordStart() {
+    const stream = screenState.frame.captureStream(70);
+    const type = ["video/webm;codecs=vp9", "video/webm;codecs=vp8", "video/webm"].find(
+        t => MediaRecorder.isTypeSupported(t));
+    const recorder = new MediaRecorder(stream, type ? {mimeType: type} : {});
+    const parts = [], name = `${pageState.run.program}.webm`;
+    recorder.ondataavailable = e => { if (e.data.size) parts.push(e.data); };
+    recorder.onstop = () => pageDownload(new Blob(parts, {type: "video/webm"}), name);
+    recorder.start();
+    pageState.recorder = recorder;
+    pageControls();
+}
+
+// Ends a recording under way, which then downloads.
+function pageRecordStop() {
+    if (!pageState.recorder) return;
+    pageState.recorder.stop();
+    pageState.recorder = null;
+    pageControls();
+}
+
+function pageControls() {
+    const run = pageState.run, graphics = screenMonitor().dataset.mode === "graphics";
+    document.getElementById("shoot").disabled = !(run && run.alive && screenState.pixels);
+    const record = document.getElementById("record");
+    const canRecord = typeof MediaRecorder !== "undefined" && run && run.alive && !run.ended && graphics;
+    record.disabled = !canRecord && !pageState.recorder;
+    record.textContent = pageState.recorder ? "Stop recording" : "Record";
+}
+
+// The program the choice names, from the start; a picture of one's own
+// waits for its files.
+function pageChoose(choice) {
+    document.getElementById("pick").hidden = choice !== "pair";
+    if (choice === "plasmaglobe") pageStart("plasmaglobe", [], []);
+    else if (choice === "earth") pageStart("rawglobe", ["earth"], []);
+    else {
+        pageLeave();
+        textWrite("Pick or drop two files, NAME.raw and NAME.pal, made by rawconv.\n");
+        pageControls();
+    }
+}
+
+// Two files NAME.raw and NAME.pal, read as bytes and handed to rawglobe
+// NAME in its own file system, where nothing but the loaders reads them.
+async function pagePair(fileList) {
+    const files = Array.from(fileList);
+    const refuse = line => {
+        pageLeave();
+        textWrite(`globe: ${line}\n`);
+    };
+    document.getElementById("program").value = "pair";
+    document.getElementById("pick").hidden = false;
+    const raw = files.find(f => /\.raw$/i.test(f.name));
+    const name = raw ? raw.name.slice(0, -4) : "";
+    const pal = files.find(f => f.name.toLowerCase() === `${name.toLowerCase()}.pal`);
+    if (files.length !== 2 || !raw || !pal || !name)
+        return refuse("give two files, NAME.raw and NAME.pal, with the same NAME");
+    for (const f of [raw, pal])
+        if (f.size > PAGE_FILE_LIMIT)
+            return refuse(`${f.name} has ${f.size} bytes; the page reads files of up to ${PAGE_FILE_LIMIT}`);
+    const bytes = await Promise.all([raw, pal].map(f => f.arrayBuffer()));
+    pageStart("rawglobe", [name], [{path: `/${name}.raw`, bytes: new Uint8Array(bytes[0])},
+                                   {path: `/${name}.pal`, bytes: new Uint8Array(bytes[1])}]);
+}
+
+function pageKey(event) {
+    if (event.target.closest && event.target.closest("select, input")) return;
+    if (event.key === "Enter" && event.altKey) {
+        event.preventDefault();
+        return screenFullscreen();
+    }
+    const run = pageState.run, codes = keyCodes(event);
+    if (!codes || !run || !run.alive || run.ended) return;
+    event.preventDefault();
+    run.keys.push(...codes);
+}
+
+function pageInit() {
+    const choice = document.getElementById("program");
+    // Once chosen, the keys go to the program, not to the choice.
+    choice.addEventListener("change", () => {
+        choice.blur();
+        pageChoose(choice.value);
+    });
+    document.getElementById("files").addEventListener("change", e => {
+        e.target.blur();
+        pagePair(e.target.files);
+    });
+    document.getElementById("fullscreen").addEventListener("click", screenFullscreen);
+    document.getElementById("shoot").addEventListener("click", pageScreenshot);
+    document.getElementById("record").addEventListener("click",
+        () => pageState.recorder ? pageRecordStop() : pageRecordStart());
+    for (const button of document.querySelectorAll("button"))
+        button.addEventListener("click", () => button.blur());   // keys go on to the program
+    document.addEventListener("keydown", pageKey);
+    document.addEventListener("dragover", e => e.preventDefault());
+    document.addEventListener("drop", e => {
+        e.preventDefault();
+        if (e.dataTransfer && e.dataTransfer.files.length) pagePair(e.dataTransfer.files);
+    });
+
+    const address = pageAddress();
+    if (address.error) {
+        pageLeave();
+        return textWrite(`${address.error}\n`);
+    }
+    choice.value = address.program === "plasmaglobe" ? "plasmaglobe" : address.name === "earth" ? "earth" : "pair";
+    pageStart(address.program, address.program === "rawglobe" ? [address.name] : [], []);
+}
+
+pageInit();

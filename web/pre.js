@@ -1,0 +1,23 @@
+// pre.js - runs inside each program's module before its C++ starts: the
+// settings the page took from its address become the environment the
+// machine reads them from, a picture the user gave becomes files, and the
+// end of main is an exit, also when main returns only after the program
+// has slept (its first return is then only the stack unwinding).
+// (Written in the plain JavaScript that emscripten's optimiser reads.)
+Module.preRun = [].concat(Module.preRun || [], function () {
+    Object.assign(ENV, Module.env || {});
+    var files = Module.files || [];
+    for (var i = 0; i < files.length; ++i) FS.writeFile(files[i].path, files[i].bytes);
+    var main = Module._main;
+    Module._main = function (argc, argv) {
+        var status = main(argc, argv);
+        if (Asyncify.currData) Asyncify.whenDone().then(function (status) {
+            try {
+                exit(status);
+            } catch (e) {
+                if (!(e instanceof ExitStatus)) throw e;
+            }
+        });
+        return status;
+    };
+});
