@@ -16,6 +16,7 @@
 #include "display.h"
 #include "sharp_scale.h"
 #include "signals.h"
+#include "window_manager.h"
 
 #include <globe/pc.h>
 #include <globe/seam.h>
@@ -36,6 +37,7 @@ constexpr int icon_after_frames = 70;              // the globe has turned for a
 SDL_Window* window;
 unsigned commands;   // capture keys pressed since the last poll
 bool fullscreen;
+SDL_Rect windowed;   // where the window was before full screen without a window manager
 
 // The GPU's path; renderer is null on the CPU's.
 SDL_Renderer* renderer;
@@ -489,10 +491,27 @@ void hold()
     pointer_moved_ns = pc_clock_ns();
 }
 
+// Full screen as the window manager makes it, or without one the window
+// made the desktop's size and put back after; false when refused.
+bool set_fullscreen(bool on)
+{
+    if (window_manager_present(window)) return SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    SDL_Rect to = windowed;
+    if (on) {
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &to) != 0) return false;
+    }
+    SDL_SetWindowPosition(window, to.x, to.y);
+    SDL_SetWindowSize(window, to.w, to.h);
+    if (on) SDL_RaiseWindow(window);
+    return true;
+}
+
 void toggle_fullscreen()
 {
     // A desktop that refuses the change leaves the window as it was.
-    if (SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    if (!set_fullscreen(!fullscreen)) return;
     fullscreen = !fullscreen;
     show_again();
     pointer_moved_ns = fullscreen ? pc_clock_ns() - pointer_rest_ns : pc_clock_ns();
