@@ -8,16 +8,7 @@
 set -euo pipefail
 bin=$1
 earth=$2
-work=$(mktemp -d)
-trap 'kill $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
-
-# A free display of our own: Xvfb writes the number it took.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-unset WAYLAND_DISPLAY GLOBE_VIDEO GLOBE_FRAMES
+. "$(dirname "$0")/xvfb.sh" 1280x1024x24
 
 fail() { echo "FAIL: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 
