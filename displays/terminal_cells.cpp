@@ -5,7 +5,8 @@
 // only the cells over what changed are made again, and of those only the
 // ones that came out different are sent, each run of them after one cursor
 // move. With 256 or 16 colours libchafa dithers in an ordered pattern,
-// which stays in step because the rectangles start on its period.
+// which stays in step because the rectangles start on its period, and
+// picks colours in a perceptual colour space.
 #include "terminal_cells.h"
 
 #include <algorithm>
@@ -39,7 +40,12 @@ ChafaCanvas* canvas_for(int w, int h)
     chafa_canvas_config_set_geometry(config, w, h);
     chafa_canvas_config_set_canvas_mode(config, mode);
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    if (mode != CHAFA_CANVAS_MODE_TRUECOLOR) chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_ORDERED);
+    if (mode != CHAFA_CANVAS_MODE_TRUECOLOR) {
+        // Nearest colours by eye, not by RGB distance, which took the
+        // Earth's muted land to greys.
+        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_ORDERED);
+        chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
+    }
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     chafa_canvas_config_set_symbol_map(config, symbols);
