@@ -46,6 +46,9 @@ ChafaCanvas* canvas_for(int w, int h)
         chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_ORDERED);
         chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
     }
+    // libchafa's preprocessing stretches the contrast by the whole image
+    // given, so a rectangle would come out unlike the same cells of the whole.
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
     ChafaSymbolMap* symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     chafa_canvas_config_set_symbol_map(config, symbols);
@@ -74,6 +77,11 @@ Cell cell_at(int x, int y)
     c.symbol = chafa_canvas_get_char_at(canvas, x, y);
     if (mode == CHAFA_CANVAS_MODE_TRUECOLOR) chafa_canvas_get_colors_at(canvas, x, y, &c.fg, &c.bg);
     else chafa_canvas_get_raw_colors_at(canvas, x, y, &c.fg, &c.bg);
+    // A colour that no pixel of the cell shows is whatever libchafa left
+    // there; made the other one, it neither differs from the last frame
+    // nor needs a colour change of its own.
+    if (c.symbol == ' ') c.fg = c.bg;
+    if (c.symbol == 0x2588) c.bg = c.fg;   // the full block
     return c;
 }
 
