@@ -1,5 +1,7 @@
 // globe_bench.cpp - the plasma globe's costs: building the sphere tables once,
-// and per frame the plasma, the sphere draw and the two together.
+// and per frame the plasma, the sphere draw and the two together, each
+// beside its straight transcription (the plasma's six look-ups per texel,
+// the draw one pixel at a time from the tables), measured in the same run.
 // Run: build/bin/globe_bench
 #include <globe/pc.h>
 #include <globe/plasma.h>
@@ -19,6 +21,37 @@ struct Setup {
 } setup;
 
 const SphereMap map = sphere_build(255, 60);
+
+// The plasma as written down, six look-ups per texel. The phases, the table
+// and the texture pointer are local copies: stored through the global
+// texture pointer, every byte written might change them, and the compiler
+// would load them again for every texel, which is no cost of the method.
+void plasma_six_lookups()
+{
+    const uint8_t p1 = phase1, p2 = phase2, p3 = phase3, p4 = phase4;
+    const uint8_t* const wave = wave_table;
+    uint8_t* t = texture;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 255; ++x)
+            *t++ = uint8_t(wave[uint8_t(p1 + x)] + wave[uint8_t(p2 + 4 * x)] + wave[uint8_t(p3 + 3 * y)] +
+                           wave[uint8_t(p4 + 2 * y)] - wave[y] - wave[x]);
+}
+
+// The draw as written down: for each column distance, a pixel to the right
+// and one to the left of the row's centre, read through the tables.
+void sphere_draw_straight(const SphereMap& m, const uint8_t* tex, int16_t phase)
+{
+    uint8_t* screen = pc_vram();
+    for (int i = 0; i < m.rows && i < 200; ++i) {
+        uint16_t base = uint16_t(m.row_start[i] + phase);
+        for (int k = 0; k < m.half_width[i]; ++k) {
+            uint16_t v = uint16_t(m.offset[i][k]);
+            int right = 320 * i + 160 + k, left = 320 * i + 160 - k;
+            if (right < 64000) screen[right] = tex[uint16_t(base + v)];
+            screen[left] = tex[uint16_t(base - v)];
+        }
+    }
+}
 
 void sphere_build_plasma(benchmark::State& state)
 {
@@ -41,16 +74,10 @@ void render_plasma_frame(benchmark::State& state)
 }
 BENCHMARK(render_plasma_frame);
 
-// The baseline: the plasma as written down, six look-ups per texel.
 void render_plasma_six_lookups(benchmark::State& state)
 {
     for (auto _ : state) {
-        uint8_t* t = texture;
-        for (int y = 0; y < 60; ++y)
-            for (int x = 0; x < 255; ++x)
-                *t++ = uint8_t(wave_table[uint8_t(phase1 + x)] + wave_table[uint8_t(phase2 + 4 * x)] +
-                               wave_table[uint8_t(phase3 + 3 * y)] + wave_table[uint8_t(phase4 + 2 * y)] -
-                               wave_table[y] - wave_table[x]);
+        plasma_six_lookups();
         benchmark::DoNotOptimize(texture[100]);
     }
 }
@@ -67,6 +94,18 @@ void sphere_draw_frame(benchmark::State& state)
 }
 BENCHMARK(sphere_draw_frame);
 
+void sphere_draw_straight_frame(benchmark::State& state)
+{
+    int16_t phase = 0;
+    for (auto _ : state) {
+        sphere_draw_straight(map, texture, phase);
+        phase = int16_t((phase + 1) % 255);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(sphere_draw_straight_frame);
+
+// plasmaglobe's frame loop: the plasma, its phases moved on, the draw.
 void whole_frame(benchmark::State& state)
 {
     int16_t phase = 120;
@@ -79,4 +118,18 @@ void whole_frame(benchmark::State& state)
     }
 }
 BENCHMARK(whole_frame);
+
+// The same frame loop as written down: six look-ups, the straight draw.
+void whole_frame_straight(benchmark::State& state)
+{
+    int16_t phase = 120;
+    for (auto _ : state) {
+        plasma_six_lookups();
+        advance_plasma();
+        phase = int16_t((phase + 1) % 255);
+        sphere_draw_straight(map, texture, phase);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(whole_frame_straight);
 }

@@ -21,9 +21,9 @@ struct Display {
     void (*close)();
 };
 
-// The frame's 64 000 pixels through the palette as bytes red, green, blue,
-// alpha in memory order (what the window and the terminal hand on).
-void display_rgba(const uint8_t* frame, const uint8_t* palette, uint32_t* out);
+// The palette's 256 colours as bytes red, green, blue, alpha in memory
+// order (what the terminal hands on).
+void display_colours(const uint8_t* palette, uint32_t* colour);
 
 extern const Display window_display;
 extern const Display terminal_display;

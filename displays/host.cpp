@@ -47,7 +47,7 @@ const Display* choose()
         if (terminal_display.open(&why)) return &terminal_display;
         if (!told_headless)
             std::fprintf(stderr,
-                         "%s: no window can be opened and standard output is no terminal; running without a "
+                         "%s: no window can be opened and standard output is no terminal that can show it; running without a "
                          "display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard input\n",
                          program_name());
         told_headless = true;

@@ -1,36 +1,56 @@
-// terminal_display.cpp - the screen drawn in the terminal (libchafa): with
-// sixel or kitty graphics where the terminal has them, else coloured Unicode
-// block symbols; scaled to fit with the 4:3 shape kept, centred, redrawn at
-// the new size when the terminal is resized. Frames never outrun the
-// terminal: while its output is backed up, frames are skipped, not queued.
-// A terminal that takes no more output (it was closed) is drawn to no more.
+// terminal_display.cpp - the screen drawn in the terminal: with kitty or
+// sixel graphics where the terminal has them, else coloured Unicode block
+// symbols (terminal_cells.cpp); scaled to fit with the 4:3 shape kept,
+// centred, redrawn at the new size when the terminal is resized. A terminal
+// that cannot place the cursor (TERM unset or dumb, or a terminfo entry
+// without cursor addressing) gets no picture.
+// Frames are drawn at a pace the terminal and the machine can take: at most
+// 30 a second, and after a frame no sooner than three times what it cost to
+// make and write; frames in between are skipped, never queued, so the
+// animation's speed is kept. Only what changed is drawn: the cells that
+// changed, or a new image when the picture changed. Each frame is one
+// synchronised update (DEC mode 2026, which terminals without it ignore),
+// so none shows half drawn. A terminal that takes no more output (it was
+// closed) is drawn to no more.
 #include "display.h"
+#include "sharp_scale.h"
 #include "signals.h"
 #include "stdin_keys.h"
 #include "terminal.h"
+#include "terminal_cells.h"
+#include "terminal_kitty.h"
 
 #include <globe/pc.h>
 
 #include <chafa.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+constexpr uint64_t fastest_ns = 1000000000 / 30;   // the most frames a second a terminal is sent
+constexpr uint64_t cost_share = 3;                 // a frame's cost, times this, passes before the next
+
 ChafaTermInfo* term_info;
-ChafaCanvas* canvas;
 ChafaPixelMode pixel_mode;
 ChafaCanvasMode canvas_mode;
-int left, top;                 // where the picture starts, in cells (0-based)
-uint64_t busy_until_ns;        // the terminal is still taking the last frame
-uint8_t shown_frame[64000], shown_palette[768];
+ChafaCanvas* canvas;           // the whole picture, for sixels
+int left, top, cols, rows;     // where the picture is, in cells (0-based)
+uint64_t next_draw_ns;         // no frame is drawn before this
+uint8_t shown_frame[64000], shown_dac[768];
+uint32_t colour[256];          // shown_dac's colours as RGBA bytes
 bool shown_valid;
-winsize size;                  // the size the canvas was made for
+winsize size;                  // the size the layout was made for
 bool gone;                     // the terminal takes no more output
+
+const char begin_update[] = "\x1b[?2026h";
+const char end_update[] = "\x1b[?2026l";
 
 // The terminal's size in cells (and pixels, where it tells them).
 winsize terminal_size()
@@ -48,46 +68,62 @@ bool same_size(const winsize& a, const winsize& b)
     return a.ws_col == b.ws_col && a.ws_row == b.ws_row && a.ws_xpixel == b.ws_xpixel && a.ws_ypixel == b.ws_ypixel;
 }
 
-void send(const char* s, size_t n)
+void send(const std::string& s)
 {
-    if (!gone && !terminal_write(s, n)) gone = true;
+    if (!gone && !terminal_write(s.data(), s.size())) gone = true;
 }
 
-// A canvas for the terminal's size `ws`, the picture centred in it; none
-// when libchafa cannot make one, and then nothing is drawn until the size
-// changes.
-void make_canvas(const winsize& ws)
+// The picture's place for the terminal's size `ws`, centred; the screen
+// cleared, so that the next frame draws everything.
+void lay_out(const winsize& ws)
 {
-    if (canvas) chafa_canvas_unref(canvas);
     size = ws;
     int cell_w = ws.ws_xpixel ? ws.ws_xpixel / ws.ws_col : 0, cell_h = ws.ws_ypixel ? ws.ws_ypixel / ws.ws_row : 0;
     float font_ratio = cell_w && cell_h ? float(cell_w) / float(cell_h) : 0.5f;
-    gint cols = ws.ws_col, rows = ws.ws_row;
-    chafa_calc_canvas_geometry(320, 240, &cols, &rows, font_ratio, TRUE, FALSE);
+    gint w = ws.ws_col, h = ws.ws_row;
+    chafa_calc_canvas_geometry(320, 240, &w, &h, font_ratio, TRUE, FALSE);
+    cols = w;
+    rows = h;
     left = (ws.ws_col - cols) / 2;
     top = (ws.ws_row - rows) / 2;
-
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, cols, rows);
-    chafa_canvas_config_set_pixel_mode(config, pixel_mode);
-    chafa_canvas_config_set_canvas_mode(config, canvas_mode);
-    if (cell_w && cell_h) chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
-    ChafaSymbolMap* symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, ChafaSymbolTags(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-    chafa_canvas_config_set_symbol_map(config, symbols);
-    chafa_symbol_map_unref(symbols);
-    canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    send("\x1b[0m\x1b[2J", 8);
+    if (canvas) chafa_canvas_unref(canvas);
+    canvas = nullptr;
+    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) terminal_cells_layout(term_info, canvas_mode, cols, rows, left, top);
+    if (pixel_mode == CHAFA_PIXEL_MODE_SIXELS) {
+        ChafaCanvasConfig* config = chafa_canvas_config_new();
+        chafa_canvas_config_set_geometry(config, cols, rows);
+        chafa_canvas_config_set_pixel_mode(config, pixel_mode);
+        if (cell_w && cell_h) chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
+        canvas = chafa_canvas_new(config);
+        chafa_canvas_config_unref(config);
+    }
+    send("\x1b[0m\x1b[2J");
     shown_valid = false;
+}
+
+// Why the terminal cannot have the picture, or null when it can.
+const char* unfit_terminal()
+{
+    if (!isatty(STDOUT_FILENO)) return "standard output is not a terminal";
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) return "TERM is not set";
+    if (std::strcmp(term, "dumb") == 0) return "the terminal is dumb (TERM=dumb)";
+    // A type this machine has no entry for (a terminal of its own, over
+    // SSH) is left to libchafa's knowledge of terminals.
+    int status = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) return nullptr;   // not OK
+    const char* move = tigetstr(const_cast<char*>("cup"));
+    bool can_move = move && move != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
+    return can_move ? nullptr : "the terminal cannot move its cursor (its TERM has no cursor addressing)";
 }
 
 bool open_terminal(const char** why)
 {
-    if (!isatty(STDOUT_FILENO)) {
-        *why = "standard output is not a terminal";
-        return false;
-    }
+    if ((*why = unfit_terminal())) return false;
+    // A frame's changed cells are too little work to share out: libchafa's
+    // threads, one a core, cost more in waking than they save.
+    chafa_set_n_threads(1);
     gchar** envp = g_get_environ();
     term_info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
     g_strfreev(envp);
@@ -104,14 +140,15 @@ bool open_terminal(const char** why)
     else
         canvas_mode = CHAFA_CANVAS_MODE_INDEXED_16;
     terminal_screen_enter();
-    busy_until_ns = 0;
+    next_draw_ns = 0;
     gone = false;
-    make_canvas(terminal_size());
+    lay_out(terminal_size());
     return true;
 }
 
 void close_terminal()
 {
+    terminal_cells_end();
     if (canvas) chafa_canvas_unref(canvas);
     canvas = nullptr;
     if (term_info) chafa_term_info_unref(term_info);
@@ -119,57 +156,57 @@ void close_terminal()
     terminal_screen_leave();
 }
 
-// The printed canvas, each row placed at its cell so nothing scrolls.
-std::string placed(const GString* printed)
+// The sixel image of the whole picture, at its place.
+void sixels(const uint8_t* frame, std::string& out)
 {
-    std::string out = "\x1b[?25l";
-    char at[32];
-    if (pixel_mode != CHAFA_PIXEL_MODE_SYMBOLS) {
-        std::snprintf(at, sizeof at, "\x1b[%d;%dH", top + 1, left + 1);
-        return out + at + std::string(printed->str, printed->len);
-    }
-    int row = 0;
-    const char* p = printed->str;
-    const char* end = p + printed->len;
-    while (p < end) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        const char* line_end = nl ? nl : end;
-        std::snprintf(at, sizeof at, "\x1b[%d;%dH", top + row + 1, left + 1);
-        out += at;
-        out.append(p, size_t(line_end - p));
-        ++row;
-        p = nl ? nl + 1 : end;
-    }
-    return out + "\x1b[0m";
+    if (!canvas) return;
+    static uint32_t pixels[64000];
+    for (int i = 0; i < 64000; ++i) pixels[i] = colour[frame[i]];
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels), 320,
+                                 200, 320 * 4);
+    GString* printed = chafa_canvas_print(canvas, term_info);
+    out.append(printed->str, printed->len);
+    g_string_free(printed, TRUE);
 }
 
-void present_terminal(const uint8_t* frame, const uint8_t* palette)
+void present_terminal(const uint8_t* frame, const uint8_t* dac)
 {
     if (gone) return;
     winsize ws = terminal_size();
-    if (!same_size(ws, size) || signals_continued()) make_canvas(ws);   // after a stop the screen is anew
-    if (!canvas) return;
+    if (!same_size(ws, size) || signals_continued()) lay_out(ws);   // after a stop the screen is anew
     uint64_t now = pc_clock_ns();
-    if (now < busy_until_ns) return;   // still busy with the last frame
+    if (now < next_draw_ns) return;
     pollfd writable{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&writable, 1, 0) != 1) return;   // backed up: skip this frame
-    if (shown_valid && std::memcmp(shown_frame, frame, 64000) == 0 && std::memcmp(shown_palette, palette, 768) == 0)
-        return;
-    std::memcpy(shown_frame, frame, 64000);
-    std::memcpy(shown_palette, palette, 768);
-    shown_valid = true;
 
-    static uint32_t pixels[64000];
-    display_rgba(frame, palette, pixels);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels),
-                                 320, 200, 320 * 4);
-    GString* printed = chafa_canvas_print(canvas, term_info);
-    std::string out = placed(printed);
-    g_string_free(printed, TRUE);
-    uint64_t start = pc_clock_ns();
-    send(out.data(), out.size());
-    // As long as that write took, the terminal needs again before the next.
-    busy_until_ns = pc_clock_ns() + (pc_clock_ns() - start);
+    bool new_colours = !shown_valid || std::memcmp(dac, shown_dac, 768) != 0;
+    bool recoloured[256] = {};
+    if (new_colours) {
+        uint32_t was[256];
+        std::memcpy(was, colour, sizeof was);
+        display_colours(dac, colour);
+        for (int i = 0; i < 256; ++i) recoloured[i] = colour[i] != was[i] || !shown_valid;
+    }
+    ScaleRect changed = shown_valid ? frame_changed_rect(frame, shown_frame, new_colours ? recoloured : nullptr)
+                                    : ScaleRect{0, 0, 320, 200};
+    std::memcpy(shown_frame, frame, sizeof shown_frame);
+    std::memcpy(shown_dac, dac, sizeof shown_dac);
+    shown_valid = true;
+    if (!changed.w) return;
+
+    std::string out = begin_update;
+    char at[32];
+    if (pixel_mode != CHAFA_PIXEL_MODE_SYMBOLS) {
+        std::snprintf(at, sizeof at, "\x1b[%d;%dH", top + 1, left + 1);
+        out += at;
+    }
+    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) terminal_cells_draw(frame, colour, changed, out);
+    else if (pixel_mode == CHAFA_PIXEL_MODE_KITTY) terminal_kitty_image(frame, colour, cols, rows, out);
+    else sixels(frame, out);
+    out += end_update;
+    send(out);
+    uint64_t cost = pc_clock_ns() - now;
+    next_draw_ns = now + std::max(fastest_ns, cost_share * cost);
 }
 
 unsigned poll_terminal(int timeout_ms)

@@ -57,28 +57,32 @@ SphereMap sphere_build(int16_t w, int16_t h)
     return map;
 }
 
+// Each row is one contiguous run of the screen, drawn left to right: the
+// left half with the column distances taken from the far end in, then the
+// right half outwards. The pointers are local and restrict: the screen's
+// bytes alias nothing the loops read, so the tables and the phase stay in
+// registers instead of being reloaded after every store.
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
     // Rows below the 200 visible ones are not drawn, and the right half of
     // the last visible row stops at the frame's end, so no write leaves the
     // screen frame; a left half always ends inside it.
     int rows = std::min<int>(map.rows, 200);
+    uint8_t* const screen = pc_vram();
+    const uint8_t* __restrict tex = texture;
     for (int i = 0; i < rows; ++i) {
-        uint16_t base = static_cast<uint16_t>(map.row_start[i] + phase);
-        int centre = 320 * i + 160;
-        int n = map.half_width[i];
-        int n_right = std::min(n, 64000 - centre);
-        const int16_t* offset = map.offset[i].data();
-        uint8_t* right = pc_vram() + centre;
-        uint8_t* left = right;
-        int k = 0;
-        for (; k < n_right; ++k) {
-            uint16_t v = static_cast<uint16_t>(offset[k]);
-            uint8_t a = texture[static_cast<uint16_t>(base + v)];
-            uint8_t b = texture[static_cast<uint16_t>(base - v)];
-            *right++ = a;
-            *left-- = b;
-        }
-        for (; k < n; ++k) *left-- = texture[static_cast<uint16_t>(base - static_cast<uint16_t>(offset[k]))];
+        const int n = map.half_width[i];
+        if (n <= 0) continue;
+        const uint16_t base = static_cast<uint16_t>(map.row_start[i] + phase);
+        const int centre = 320 * i + 160;
+        const int n_right = std::min(n, 64000 - centre);
+        const uint16_t* __restrict offset = reinterpret_cast<const uint16_t*>(map.offset[i].data());
+        // The centre is the left half's first pixel, written after the
+        // right half's would have been, as the mapper always drew it.
+        uint8_t* __restrict out = screen + centre - (n - 1);
+#pragma GCC unroll 8
+        for (int k = n - 1; k >= 0; --k) *out++ = tex[static_cast<uint16_t>(base - offset[k])];
+#pragma GCC unroll 8
+        for (int k = 1; k < n_right; ++k) *out++ = tex[static_cast<uint16_t>(base + offset[k])];
     }
 }

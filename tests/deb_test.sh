@@ -60,7 +60,8 @@ owners=$(for soname in $needed; do dpkg -S "*/$multiarch/$soname" | grep -v '^di
 depends=$(dpkg-deb -f "$deb" Depends)
 named=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
 [ "$owners" = "$named" ] || fail "Depends: $depends, while the programs load libraries of: ${owners//$'\n'/ }"
-echo "$depends" | tr ',' '\n' | grep -vE '\((>=|>>) ' && fail "Depends without a lower bound on the version: $depends"
+# Each with the version its symbols need, where they need one (libc6 always).
+echo "$depends" | grep -qE '(^|, )libc6 \(>= ' || fail "Depends names no version of libc6: $depends"
 
 dev_depends=$(dpkg-deb -f "$dev_deb" Depends)
 for package in libsdl2-dev libchafa-dev libgif-dev libpng-dev; do

@@ -4,7 +4,10 @@
 # SIGTERM, while stopped by Ctrl+Z, the terminal is back on its normal screen
 # with the cursor shown and echo on, and the shell goes on working; after
 # fg the picture is back and one key ends it; Ctrl+C while recording leaves
-# a recording that decodes whole. Usage: terminal_test.sh BIN_DIR
+# a recording that decodes whole; each frame is sent as one synchronised
+# update. A terminal that cannot place its cursor gets no drawing: by
+# default the run is headless, asked for the terminal it ends with a reason.
+# Usage: terminal_test.sh BIN_DIR
 set -euo pipefail
 bin=$1
 work=$(mktemp -d)
@@ -47,14 +50,43 @@ check_restored() {
 }
 
 start_shell key
+tm pipe-pane -o -t globe "cat > $work/sent"
 tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe" Enter
 wait_for '#{alternate_on}' 1 || fail "plasmaglobe did not take the alternate screen"
 wait_for cells "$coloured" || fail "no coloured cells while running"
 [ "$(tm display-message -p -t globe '#{cursor_flag}')" = 0 ] || fail "cursor shown while running"
+updates() { grep -ao $'\e\\[?2026'"$1" "$work/sent" | wc -l; }
+for _ in $(seq 100); do [ "$(updates h)" -ge 3 ] && break; sleep 0.1; done
 tm send-keys -t globe a
 wait_for screen '^Texture map: Zendrel/Corvanex$' || fail "no banner after a key"
 check_restored "after a key"
 tm kill-server
+begins=$(updates h)
+ends=$(updates l)
+[ "$begins" -ge 3 ] && [ "$begins" -eq "$ends" ] || fail "frames not sent as synchronised updates ($begins begun, $ends ended)"
+
+# Terminals that cannot place the cursor: TERM unset, TERM=dumb, and an
+# entry of our own without cursor addressing.
+mkdir "$work/terminfo"
+printf 'nocup|a terminal that cannot move its cursor,\n\tcols#80, lines#24, bel=^G, cr=\\r,\n' >"$work/nocup.src"
+tic -o "$work/terminfo" "$work/nocup.src" || fail "tic did not compile the test's terminal"
+for term in unset dumb nocup; do
+  if [ $term = unset ]; then set_term="-u TERM"; else set_term="TERM=$term"; fi
+  start_shell "$term"
+  tm pipe-pane -o -t globe "cat > $work/sent-$term"
+  tm send-keys -t globe "env $set_term TERMINFO=$work/terminfo GLOBE_FRAMES=3 $bin/plasmaglobe 2>$work/err-default; \
+    echo status \$?; env $set_term TERMINFO=$work/terminfo GLOBE_VIDEO=terminal $bin/plasmaglobe 2>$work/err-asked; \
+    echo status \$?" Enter
+  wait_for screen '^status 1$' || fail "TERM $term: asked for the terminal, the run did not end with status 1"
+  tm capture-pane -p -t globe | grep -q '^status 0$' || fail "TERM $term: by default the run did not end well"
+  tm kill-server
+  [ "$(wc -l <"$work/err-default")" -eq 1 ] && grep -q 'running without a display' "$work/err-default" ||
+    fail "TERM $term: by default not the one line of a headless run: $(cat "$work/err-default")"
+  [ "$(wc -l <"$work/err-asked")" -eq 1 ] && grep -q 'cannot open the terminal display (GLOBE_VIDEO=terminal): ' "$work/err-asked" ||
+    fail "TERM $term: asked for the terminal, no one line saying why: $(cat "$work/err-asked")"
+  grep -q $'\e\\[?1049h' "$work/sent-$term" && fail "TERM $term: the alternate screen was taken"
+  grep -aq $'\e\\[[0-9;]*;5;[0-9]*m' "$work/sent-$term" && fail "TERM $term: colour codes were sent"
+done
 
 start_shell sigterm
 tm send-keys -t globe "GLOBE_VIDEO=terminal bash -c 'echo \$\$ > $work/pid; exec $bin/plasmaglobe'" Enter

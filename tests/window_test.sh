@@ -8,28 +8,22 @@
 set -euo pipefail
 bin=$1
 earth=$2
-work=$(mktemp -d)
-pid=
-trap 'kill $pid $xvfb_pid 2>/dev/null || true; rm -rf "$work"' EXIT
-
-# A free display of our own: Xvfb writes the number it took.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-unset WAYLAND_DISPLAY GLOBE_VIDEO GLOBE_FRAMES
+. "$(dirname "$0")/xvfb.sh" 1280x1024x24
 
 fail() { echo "FAIL: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 
 mkdir "$work/run"
 (cd "$work/run" && exec env GLOBE_SCALE=2 "$bin/plasmaglobe") >"$work/out" 2>"$work/err" &
 pid=$!
+stop_pids+=($pid)
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^plasmaglobe$' | head -n 1) || fail "no window appeared"
 geometry=$(xdotool getwindowgeometry "$wid")
 echo "$geometry" | grep -q 'Geometry: 640x480' || fail "window is not 640x480 at scale 2: $geometry"
 sleep 1
 kill -0 $pid 2>/dev/null || fail "plasmaglobe ended before a key was pressed"
+# The window may be made anew as it opens (to suit its renderer): the one
+# that is there now takes the keys.
+wid=$(xdotool search --onlyvisible --name '^plasmaglobe$' | tail -n 1)
 
 xdotool key --window "$wid" ctrl+F5
 xdotool key --window "$wid" ctrl+F6
@@ -56,6 +50,7 @@ grep -qx 'Texture map: Zendrel/Corvanex' "$work/out" || fail "no banner"
 # way to full colour, never darker.
 (cd "$work/run" && exec env GLOBE_SCALE=1 "$bin/earthfade" "$earth") >"$work/out" 2>"$work/err" &
 pid=$!
+stop_pids+=($pid)
 "$bin/xgrab" earthfade 2 "$work/fade.png" >"$work/samples" 2>"$work/wid" || fail "no earthfade window"
 wid=$(cat "$work/wid")
 xdotool key --window "$wid" Escape

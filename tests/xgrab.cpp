@@ -1,14 +1,28 @@
 // xgrab.cpp - watches a window on an X display for the window tests:
 //   xgrab NAME SECONDS [OUT.png]
 // waits for a window called NAME, then for SECONDS reads its picture again
-// and again, printing for each read the milliseconds since the first and
-// the picture's mean brightness (0 to 765, red + green + blue); OUT.png
-// gets the last picture read. The window's id goes to standard error at the
-// end.
+// and again, printing for each read the milliseconds since the first, the
+// picture's mean brightness (0 to 765, red + green + blue), and the box of
+// its lit pixels (brightness above 48) as left top right bottom, or
+// -1 -1 -1 -1; OUT.png gets the last picture read. The window's id goes to
+// standard error at the end.
+//   xgrab --icon NAME      prints the window's icon as "W H CLEAR OPAQUE
+//                          COLOURS": its size, how many of its four corners
+//                          are transparent, whether its centre is opaque,
+//                          and how many colours it has
+//   xgrab --pointer NAME   prints "hidden" when the pointer shows no pixel,
+//                          else "shown"
+//   xgrab --id NAME        prints the window's id once it is mapped (xdotool
+//                          search stops at windows that go while it looks)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <png.h>
 
+#include <set>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,12 +68,76 @@ void write_png(const char* path, const std::vector<uint8_t>& rgb, int w, int h)
     png_destroy_write_struct(&png, &info);
     std::fclose(f);
 }
+
+// The window called `name`, waited for up to 20 s until it is mapped; 0 if
+// none came.
+Window wait_for(Display* d, const char* name)
+{
+    for (int i = 0; i < 2000; ++i) {
+        XWindowAttributes a{};
+        Window w = find(d, DefaultRootWindow(d), name);
+        if (w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::fprintf(stderr, "xgrab: no window %s\n", name);
+    return 0;
+}
+
+int print_icon(Display* d, Window w)
+{
+    Atom icon = XInternAtom(d, "_NET_WM_ICON", False), type;
+    int format;
+    unsigned long count = 0, left;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &count, &left, &data) !=
+            Success ||
+        count < 2) {
+        std::printf("no icon\n");
+        if (data) XFree(data);
+        return 1;
+    }
+    // Format 32 properties come as longs: width, height, then ARGB pixels.
+    const unsigned long* v = reinterpret_cast<const unsigned long*>(data);
+    unsigned long w_px = v[0], h_px = v[1];
+    if (w_px == 0 || h_px == 0 || count < 2 + w_px * h_px) {
+        std::printf("a broken icon\n");
+        XFree(data);
+        return 1;
+    }
+    auto at = [&](unsigned long x, unsigned long y) { return uint32_t(v[2 + y * w_px + x]); };
+    int clear = 0;
+    for (unsigned long y : {0ul, h_px - 1})
+        for (unsigned long x : {0ul, w_px - 1}) clear += (at(x, y) >> 24) == 0;
+    bool opaque = (at(w_px / 2, h_px / 2) >> 24) == 0xFF;
+    std::set<uint32_t> colours;
+    for (unsigned long i = 0; i < w_px * h_px; ++i)
+        if (v[2 + i] >> 24) colours.insert(uint32_t(v[2 + i]) & 0xFFFFFF);
+    std::printf("%lu %lu %d %d %zu\n", w_px, h_px, clear, opaque ? 1 : 0, colours.size());
+    XFree(data);
+    return 0;
+}
+
+int print_pointer(Display* d)
+{
+    int event, error;
+    if (!XFixesQueryExtension(d, &event, &error)) {
+        std::fprintf(stderr, "xgrab: the X display cannot show its pointer\n");
+        return 1;
+    }
+    XFixesCursorImage* c = XFixesGetCursorImage(d);
+    if (!c) return 1;
+    bool any = false;
+    for (int i = 0; i < int(c->width) * int(c->height); ++i) any |= (c->pixels[i] >> 24) != 0;
+    std::printf("%s\n", any ? "shown" : "hidden");
+    XFree(c);
+    return 0;
+}
 }
 
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xgrab NAME SECONDS [OUT.png]\n");
+        std::fprintf(stderr, "usage: xgrab NAME SECONDS [OUT.png] | --icon NAME | --pointer NAME | --id NAME\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -68,6 +146,14 @@ int main(int argc, char** argv)
         return 1;
     }
     XSetErrorHandler(ignore_error);
+    std::string mode = argv[1];
+    if (mode == "--icon" || mode == "--pointer" || mode == "--id") {
+        Window w = wait_for(d, argv[2]);
+        if (w && mode == "--id") std::printf("%lu\n", static_cast<unsigned long>(w));
+        int status = !w ? 1 : mode == "--icon" ? print_icon(d, w) : mode == "--pointer" ? print_pointer(d) : 0;
+        XCloseDisplay(d);
+        return status;
+    }
     // A window can be made anew as it opens (to suit its renderer), so the
     // one named NAME is looked for again whenever reading it fails.
     using clock = std::chrono::steady_clock;
@@ -98,16 +184,22 @@ int main(int argc, char** argv)
         width = a.width, height = a.height;
         rgb.assign(size_t(width) * size_t(height) * 3, 0);
         uint64_t sum = 0;
+        int left = -1, top = -1, right = -1, bottom = -1;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 unsigned long p = XGetPixel(image, x, y);
                 uint8_t c[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
                 std::memcpy(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3], c, 3);
                 sum += c[0] + c[1] + c[2];
+                if (c[0] + c[1] + c[2] <= 48) continue;
+                if (top < 0) top = y;
+                if (left < 0 || x < left) left = x;
+                right = std::max(right, x);
+                bottom = y;
             }
         XDestroyImage(image);
         long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count());
-        std::printf("%ld %.3f\n", ms, double(sum) / (double(width) * height));
+        std::printf("%ld %.3f %d %d %d %d\n", ms, double(sum) / (double(width) * height), left, top, right, bottom);
         std::fflush(stdout);
     }
     std::fprintf(stderr, "%lu\n", static_cast<unsigned long>(w));

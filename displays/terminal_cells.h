@@ -1,0 +1,26 @@
+// terminal_cells.h - the picture as coloured character cells (libchafa's
+// block symbols), sending the terminal only the cells that changed since
+// the last frame drawn (terminal_cells.cpp).
+//
+// Order: terminal_cells_layout whenever the picture's place or the terminal
+// changes (the next draw sends every cell), then terminal_cells_draw for
+// each frame drawn; terminal_cells_end frees what the layout made.
+#pragma once
+
+#include "sharp_scale.h"
+
+#include <chafa.h>
+
+#include <cstdint>
+#include <string>
+
+// The picture `cols` x `rows` cells large, its top left cell at `left`,
+// `top` (0-based), drawn in `mode` for the terminal `info` (borrowed, kept
+// until the next layout or the end).
+void terminal_cells_layout(ChafaTermInfo* info, ChafaCanvasMode mode, int cols, int rows, int left, int top);
+void terminal_cells_end();
+
+// Appends to `out` what shows `frame` through `colour` (its 256 colours as
+// RGBA bytes), where the rectangle `changed` of the frame changed since the
+// last draw (everything after a layout).
+void terminal_cells_draw(const uint8_t* frame, const uint32_t* colour, ScaleRect changed, std::string& out);
