@@ -12,6 +12,21 @@ earth=$2
 
 fail() { echo "FAIL: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 
+# Presses KEY in the window called NAME: the one there now, since a window
+# can be made anew as it opens (to suit its renderer); again if that one
+# went away meanwhile. A key that ends the program may close the window as
+# it is sent; what the key did is the test's to check.
+press() {
+  local name=$1 key=$2 w sent=
+  for _ in $(seq 20); do
+    w=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | tail -n 1 || true)
+    [ -z "$w" ] && [ -n "$sent" ] && return 0
+    [ -n "$w" ] && { sent=1; xdotool key --window "$w" "$key" 2>/dev/null && return 0; }
+    sleep 0.1
+  done
+  fail "cannot press $key in $name"
+}
+
 mkdir "$work/run"
 (cd "$work/run" && exec env GLOBE_SCALE=2 "$bin/plasmaglobe") >"$work/out" 2>"$work/err" &
 pid=$!
@@ -21,14 +36,11 @@ geometry=$(xdotool getwindowgeometry "$wid")
 echo "$geometry" | grep -q 'Geometry: 640x480' || fail "window is not 640x480 at scale 2: $geometry"
 sleep 1
 kill -0 $pid 2>/dev/null || fail "plasmaglobe ended before a key was pressed"
-# The window may be made anew as it opens (to suit its renderer): the one
-# that is there now takes the keys.
-wid=$(xdotool search --onlyvisible --name '^plasmaglobe$' | tail -n 1)
 
-xdotool key --window "$wid" ctrl+F5
-xdotool key --window "$wid" ctrl+F6
+press plasmaglobe ctrl+F5
+press plasmaglobe ctrl+F6
 sleep 1
-xdotool key --window "$wid" ctrl+F6
+press plasmaglobe ctrl+F6
 for _ in $(seq 100); do [ -s "$work/run/globe-0001.gif" ] && [ -s "$work/run/globe-0001.png" ] && break; sleep 0.1; done
 kill -0 $pid 2>/dev/null || fail "a capture key ended plasmaglobe"
 [ -s "$work/run/globe-0001.png" ] || fail "Ctrl+F5 wrote no globe-0001.png"
@@ -37,7 +49,7 @@ grep -q 'globe-0001.png' "$work/err" || fail "no line says where the screenshot 
 grep -q 'globe-0001.gif' "$work/err" || fail "no line says where the recording went"
 head -c 6 "$work/run/globe-0001.gif" | grep -q '^GIF89a' || fail "globe-0001.gif is no GIF"
 : >"$work/err"
-xdotool key --window "$wid" space
+press plasmaglobe space
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && { kill $pid; fail "a key did not end plasmaglobe"; }
 status=0; wait $pid || status=$?
@@ -53,7 +65,7 @@ pid=$!
 stop_pids+=($pid)
 "$bin/xgrab" earthfade 2 "$work/fade.png" >"$work/samples" 2>"$work/wid" || fail "no earthfade window"
 wid=$(cat "$work/wid")
-xdotool key --window "$wid" Escape
+press earthfade Escape
 for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
 kill -0 $pid 2>/dev/null && { kill $pid; fail "Escape did not end earthfade"; }
 status=0; wait $pid || status=$?
