@@ -7,14 +7,14 @@
 // Frames are drawn at a pace the terminal and the machine can take: at most
 // 30 a second, and after a frame no sooner than five times what it cost to
 // make and write, so that drawing takes at most a fifth of a core; frames
-// in between are skipped, never queued. The drawing
-// is done by a thread of its own, handed the latest frame when it is free,
-// so that however long a frame takes to draw the program runs on at its
-// pace and the animation keeps its speed. Only what changed is drawn: the cells that
-// changed, or a new image when the picture changed. Each frame is one
-// synchronised update (DEC mode 2026, which terminals without it ignore),
-// so none shows half drawn. A terminal that takes no more output (it was
-// closed) is drawn to no more.
+// in between are skipped, never queued. The drawing is done by a thread of
+// its own, handed the latest frame when it is free, so that however long a
+// frame takes to draw, the program runs on at its pace and the animation
+// keeps its speed. Only what changed is drawn: the cells that changed, or a
+// new image when the picture changed. Each frame is one synchronised update
+// (DEC mode 2026, which terminals without it ignore), so none shows half
+// drawn. A terminal that takes no more output (it was closed) is drawn to
+// no more.
 #include "display.h"
 #include "sharp_scale.h"
 #include "signals.h"
@@ -22,7 +22,6 @@
 #include "terminal.h"
 #include "terminal_cells.h"
 #include "terminal_kitty.h"
-
 
 #include <chafa.h>
 #include <poll.h>
