@@ -83,27 +83,18 @@ void render_plasma_six_lookups(benchmark::State& state)
 }
 BENCHMARK(render_plasma_six_lookups);
 
-void sphere_draw_frame(benchmark::State& state)
+// The sphere draw alone, ours and as written down.
+void sphere_draw_of(benchmark::State& state, void (*draw)(const SphereMap&, const uint8_t*, int16_t))
 {
     int16_t phase = 0;
     for (auto _ : state) {
-        sphere_draw(map, texture, phase);
+        draw(map, texture, phase);
         phase = int16_t((phase + 1) % 255);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(sphere_draw_frame);
-
-void sphere_draw_straight_frame(benchmark::State& state)
-{
-    int16_t phase = 0;
-    for (auto _ : state) {
-        sphere_draw_straight(map, texture, phase);
-        phase = int16_t((phase + 1) % 255);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(sphere_draw_straight_frame);
+BENCHMARK_CAPTURE(sphere_draw_of, ours, sphere_draw);
+BENCHMARK_CAPTURE(sphere_draw_of, straight, sphere_draw_straight);
 
 // plasmaglobe's frame loop: the plasma, its phases moved on, the draw;
 // ours, and as written down (six look-ups, the straight draw).
