@@ -83,53 +83,32 @@ void render_plasma_six_lookups(benchmark::State& state)
 }
 BENCHMARK(render_plasma_six_lookups);
 
-void sphere_draw_frame(benchmark::State& state)
+// The sphere draw alone, ours and as written down.
+void sphere_draw_of(benchmark::State& state, void (*draw)(const SphereMap&, const uint8_t*, int16_t))
 {
     int16_t phase = 0;
     for (auto _ : state) {
-        sphere_draw(map, texture, phase);
+        draw(map, texture, phase);
         phase = int16_t((phase + 1) % 255);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(sphere_draw_frame);
+BENCHMARK_CAPTURE(sphere_draw_of, ours, sphere_draw);
+BENCHMARK_CAPTURE(sphere_draw_of, straight, sphere_draw_straight);
 
-void sphere_draw_straight_frame(benchmark::State& state)
-{
-    int16_t phase = 0;
-    for (auto _ : state) {
-        sphere_draw_straight(map, texture, phase);
-        phase = int16_t((phase + 1) % 255);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(sphere_draw_straight_frame);
-
-// plasmaglobe's frame loop: the plasma, its phases moved on, the draw.
-void whole_frame(benchmark::State& state)
+// plasmaglobe's frame loop: the plasma, its phases moved on, the draw;
+// ours, and as written down (six look-ups, the straight draw).
+void whole_frame_of(benchmark::State& state, void (*plasma)(), void (*draw)(const SphereMap&, const uint8_t*, int16_t))
 {
     int16_t phase = 120;
     for (auto _ : state) {
-        render_plasma();
+        plasma();
         advance_plasma();
         phase = int16_t((phase + 1) % 255);
-        sphere_draw(map, texture, phase);
+        draw(map, texture, phase);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(whole_frame);
-
-// The same frame loop as written down: six look-ups, the straight draw.
-void whole_frame_straight(benchmark::State& state)
-{
-    int16_t phase = 120;
-    for (auto _ : state) {
-        plasma_six_lookups();
-        advance_plasma();
-        phase = int16_t((phase + 1) % 255);
-        sphere_draw_straight(map, texture, phase);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(whole_frame_straight);
+BENCHMARK_CAPTURE(whole_frame_of, ours, render_plasma, sphere_draw);
+BENCHMARK_CAPTURE(whole_frame_of, straight, plasma_six_lookups, sphere_draw_straight);
 }

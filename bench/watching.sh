@@ -52,8 +52,10 @@ cases=(
   "window, default scale (960 x 720)|window BIN plasmaglobe"
   "window, GLOBE_SCALE=4|window BIN plasmaglobe GLOBE_SCALE=4"
   "window, rawglobe, default scale|window BIN rawglobe"
-  "terminal 80 x 24, rawglobe|terminal BIN 80 24"
-  "terminal 200 x 60, rawglobe|terminal BIN 200 60"
+  "terminal 80 x 24, rawglobe, 256 colours (tmux's TERM=screen)|terminal BIN 80 24"
+  "terminal 200 x 60, rawglobe, 256 colours|terminal BIN 200 60"
+  "terminal 80 x 24, rawglobe, COLORTERM=truecolor|terminal BIN 80 24 COLORTERM=truecolor"
+  "terminal 200 x 60, rawglobe, COLORTERM=truecolor|terminal BIN 200 60 COLORTERM=truecolor"
   "terminal 80 x 24, kitty graphics|terminal BIN 80 24 TERM=xterm-kitty"
 )
 for c in "${cases[@]}"; do

@@ -61,14 +61,15 @@ ChafaCanvas* canvas_for(int w, int h)
 }
 
 // The first and last cells whose scaled pixels show any of the frame's
-// pixels lo ... hi, widened to whole dither periods.
+// pixels lo ... hi, widened to whole dither periods where there is one.
 void cells_reaching(const std::vector<uint16_t>& map, int count, int lo, int hi, int* first, int* last)
 {
     int f = 0, l = count - 1;
     while (f < l && map[size_t(f * cell_px + cell_px - 1)] < lo) ++f;
     while (l > f && map[size_t(l * cell_px)] > hi) --l;
-    *first = f - f % dither_cells;
-    *last = std::min(count - 1, l + dither_cells - 1 - l % dither_cells);
+    int period = mode == CHAFA_CANVAS_MODE_TRUECOLOR ? 1 : dither_cells;
+    *first = f - f % period;
+    *last = std::min(count - 1, l + period - 1 - l % period);
 }
 
 Cell cell_at(int x, int y)

@@ -5,13 +5,16 @@
 // that cannot place the cursor (TERM unset or dumb, or a terminfo entry
 // without cursor addressing) gets no picture.
 // Frames are drawn at a pace the terminal and the machine can take: at most
-// 30 a second, and after a frame no sooner than three times what it cost to
-// make and write; frames in between are skipped, never queued, so the
-// animation's speed is kept. Only what changed is drawn: the cells that
-// changed, or a new image when the picture changed. Each frame is one
-// synchronised update (DEC mode 2026, which terminals without it ignore),
-// so none shows half drawn. A terminal that takes no more output (it was
-// closed) is drawn to no more.
+// 30 a second, and after a frame no sooner than five times what it cost to
+// make and write, so that drawing takes at most a fifth of a core; frames
+// in between are skipped, never queued. The drawing is done by a thread of
+// its own, handed the latest frame when it is free, so that however long a
+// frame takes to draw, the program runs on at its pace and the animation
+// keeps its speed. Only what changed is drawn: the cells that changed, or a
+// new image when the picture changed. Each frame is one synchronised update
+// (DEC mode 2026, which terminals without it ignore), so none shows half
+// drawn. A terminal that takes no more output (it was closed) is drawn to
+// no more.
 #include "display.h"
 #include "sharp_scale.h"
 #include "signals.h"
@@ -20,8 +23,6 @@
 #include "terminal_cells.h"
 #include "terminal_kitty.h"
 
-#include <globe/pc.h>
-
 #include <chafa.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -29,20 +30,41 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
-constexpr uint64_t fastest_ns = 1000000000 / 30;   // the most frames a second a terminal is sent
-constexpr uint64_t cost_share = 3;                 // a frame's cost, times this, passes before the next
+constexpr int64_t fastest_ns = 1000000000 / 30;   // the most frames a second a terminal is sent
+constexpr int64_t cost_share = 5;                 // a frame's cost, times this, passes before the next
 
+int64_t steady_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Handed from the program to the drawing thread: a frame while it is free.
+std::thread drawer;
+std::mutex handing;
+std::condition_variable handed;
+bool frame_waiting, quitting;                 // under `handing`
+std::atomic<bool> drawing;                    // a frame is handed and not yet drawn
+std::atomic<int64_t> next_draw_ns;            // steady clock; no frame is handed before this
+uint8_t handed_frame[64000], handed_dac[768];
+
+// The drawing thread's own from here on (and the opener's before it starts).
 ChafaTermInfo* term_info;
 ChafaPixelMode pixel_mode;
 ChafaCanvasMode canvas_mode;
 ChafaCanvas* canvas;           // the whole picture, for sixels
 int left, top, cols, rows;     // where the picture is, in cells (0-based)
-uint64_t next_draw_ns;         // no frame is drawn before this
 uint8_t shown_frame[64000], shown_dac[768];
 uint32_t colour[256];          // shown_dac's colours as RGBA bytes
 bool shown_valid;
@@ -118,44 +140,6 @@ const char* unfit_terminal()
     return can_move ? nullptr : "the terminal cannot move its cursor (its TERM has no cursor addressing)";
 }
 
-bool open_terminal(const char** why)
-{
-    if ((*why = unfit_terminal())) return false;
-    // A frame's changed cells are too little work to share out: libchafa's
-    // threads, one a core, cost more in waking than they save.
-    chafa_set_n_threads(1);
-    gchar** envp = g_get_environ();
-    term_info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
-    g_strfreev(envp);
-    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-        pixel_mode = CHAFA_PIXEL_MODE_KITTY;
-    else if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
-        pixel_mode = CHAFA_PIXEL_MODE_SIXELS;
-    else
-        pixel_mode = CHAFA_PIXEL_MODE_SYMBOLS;
-    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
-        canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR;
-    else if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
-        canvas_mode = CHAFA_CANVAS_MODE_INDEXED_240;
-    else
-        canvas_mode = CHAFA_CANVAS_MODE_INDEXED_16;
-    terminal_screen_enter();
-    next_draw_ns = 0;
-    gone = false;
-    lay_out(terminal_size());
-    return true;
-}
-
-void close_terminal()
-{
-    terminal_cells_end();
-    if (canvas) chafa_canvas_unref(canvas);
-    canvas = nullptr;
-    if (term_info) chafa_term_info_unref(term_info);
-    term_info = nullptr;
-    terminal_screen_leave();
-}
-
 // The sixel image of the whole picture, at its place.
 void sixels(const uint8_t* frame, std::string& out)
 {
@@ -169,13 +153,12 @@ void sixels(const uint8_t* frame, std::string& out)
     g_string_free(printed, TRUE);
 }
 
-void present_terminal(const uint8_t* frame, const uint8_t* dac)
+// Draws what changed of `frame` since the last frame drawn.
+void draw(const uint8_t* frame, const uint8_t* dac)
 {
     if (gone) return;
     winsize ws = terminal_size();
     if (!same_size(ws, size) || signals_continued()) lay_out(ws);   // after a stop the screen is anew
-    uint64_t now = pc_clock_ns();
-    if (now < next_draw_ns) return;
     pollfd writable{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&writable, 1, 0) != 1) return;   // backed up: skip this frame
 
@@ -205,8 +188,98 @@ void present_terminal(const uint8_t* frame, const uint8_t* dac)
     else sixels(frame, out);
     out += end_update;
     send(out);
-    uint64_t cost = pc_clock_ns() - now;
-    next_draw_ns = now + std::max(fastest_ns, cost_share * cost);
+}
+
+// The drawing thread: each frame handed over, drawn, until told to stop.
+void draw_frames()
+{
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);   // the program's thread answers the signals
+    std::unique_lock<std::mutex> lock(handing);
+    for (;;) {
+        handed.wait(lock, [] { return frame_waiting || quitting; });
+        if (quitting) return;
+        frame_waiting = false;
+        lock.unlock();
+        int64_t start = steady_ns();
+        draw(handed_frame, handed_dac);
+        next_draw_ns = start + std::max(fastest_ns, cost_share * (steady_ns() - start));
+        drawing = false;
+        lock.lock();
+    }
+}
+
+// Stops the drawing thread once its frame is drawn; at exit too, before
+// the terminal is put back, so that nothing is drawn over the shell.
+void stop_drawing()
+{
+    if (!drawer.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(handing);
+        quitting = true;
+    }
+    handed.notify_one();
+    drawer.join();
+}
+
+// Hands `frame` to the drawing thread when it is free and its pace allows;
+// else the frame is skipped.
+void present_terminal(const uint8_t* frame, const uint8_t* dac)
+{
+    if (drawing || steady_ns() < next_draw_ns) return;
+    {
+        std::lock_guard<std::mutex> lock(handing);
+        std::memcpy(handed_frame, frame, sizeof handed_frame);
+        std::memcpy(handed_dac, dac, sizeof handed_dac);
+        frame_waiting = true;
+        drawing = true;
+    }
+    handed.notify_one();
+}
+
+bool open_terminal(const char** why)
+{
+    if ((*why = unfit_terminal())) return false;
+    // A frame's changed cells are too little work to share out: libchafa's
+    // threads, one a core, cost more in waking than they save.
+    chafa_set_n_threads(1);
+    gchar** envp = g_get_environ();
+    term_info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
+    g_strfreev(envp);
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+        pixel_mode = CHAFA_PIXEL_MODE_KITTY;
+    else if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+        pixel_mode = CHAFA_PIXEL_MODE_SIXELS;
+    else
+        pixel_mode = CHAFA_PIXEL_MODE_SYMBOLS;
+    if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
+        canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR;
+    else if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
+        canvas_mode = CHAFA_CANVAS_MODE_INDEXED_240;
+    else
+        canvas_mode = CHAFA_CANVAS_MODE_INDEXED_16;
+    terminal_screen_enter();
+    gone = false;
+    lay_out(terminal_size());
+    static bool stop_at_exit = std::atexit(stop_drawing) == 0;   // after the terminal's put-back was hooked: runs first
+    (void)stop_at_exit;
+    next_draw_ns = 0;
+    drawing = false;
+    frame_waiting = quitting = false;
+    drawer = std::thread(draw_frames);
+    return true;
+}
+
+void close_terminal()
+{
+    stop_drawing();
+    terminal_cells_end();
+    if (canvas) chafa_canvas_unref(canvas);
+    canvas = nullptr;
+    if (term_info) chafa_term_info_unref(term_info);
+    term_info = nullptr;
+    terminal_screen_leave();
 }
 
 unsigned poll_terminal(int timeout_ms)
