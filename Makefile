@@ -1,7 +1,8 @@
 # The commands a newcomer needs: `make run` and `make test`, then `make
 # install` (or `make deb`) and `make uninstall`. Each installs any missing
 # Debian package first, then configures and builds with CMake. `make web`
-# builds the web edition into build-web/ with emscripten.
+# builds the web edition into build-web/ with emscripten. Only `make test`
+# needs npm, for the browser tests' packages, and it asks for them first.
 BUILD ?= build
 WEB_BUILD ?= build-web
 JOBS ?= $(shell nproc)
@@ -13,12 +14,15 @@ DEBDIR ?= $(BUILD)
 # from elsewhere does not look for by itself.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
-.PHONY: all deps build web run test bench install uninstall deb fuzz sanitize clean
+.PHONY: all deps test-deps build web run test bench install uninstall deb fuzz sanitize clean
 
 all: build
 
 deps:
 	@tools/install-deps
+
+test-deps:
+	@tools/install-deps --tests
 
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DGLOBE_WEB_DIR=$(abspath $(WEB_BUILD)) >/dev/null
@@ -31,7 +35,7 @@ web: deps
 run: build
 	$(BUILD)/bin/plasmaglobe
 
-test: build web
+test: test-deps build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -73,7 +77,7 @@ fuzz: deps
 
 # Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer, and
 # leaks looked for at every program's end.
-sanitize: deps
+sanitize: test-deps
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
