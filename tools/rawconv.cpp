@@ -98,7 +98,7 @@ int main(int argc, char** argv)
             std::fputs(help, stdout);
             return 0;
         } else if (a == "--version") {
-            std::printf("rawconv %s (%s, %s)\n", RAWCONV_VERSION, picture_library_version().c_str(),
+            std::printf("rawconv %s (%s, %s)\n", GLOBE_VERSION, picture_library_version().c_str(),
                         quantize_library_version().c_str());
             return 0;
         } else if (a == "--no-dither") {
