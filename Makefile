@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The commands a newcomer needs: `make run` and `make test`, then `make
 # install` (or `make deb`) and `make uninstall`. Each installs any missing
 # Debian package first, then configures and builds with CMake. `make web`

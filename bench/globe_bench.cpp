@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // globe_bench.cpp - the plasma globe's costs: building the sphere tables once,
 // and per frame the plasma, the sphere draw and the two together, each
 // beside its straight transcription (the plasma's six look-ups per texel,

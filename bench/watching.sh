@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # watching.sh - what watching costs, as whole-program runs: 700 frames
 # paced at 70 a second (10 s), for each way of watching, the per-core CPU
 # (user + sys over wall, from /usr/bin/time), the wall time and, in the

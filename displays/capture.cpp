@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // capture.cpp - the screenshot as graphics mode ends, the recording of
 // graphics mode, and the capture keys: a screenshot to the next free
 // globe-NNNN.png, and a recording started and stopped to the next free

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // capture.h - what is kept of the screen besides showing it: the screenshot
 // as graphics mode ends (GLOBE_SCREENSHOT), the recording of graphics mode
 // (GLOBE_RECORD), and the capture keys' screenshots and recordings to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // display.cpp - the DAC's colours as the terminal's pictures take them.
 #include "display.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // display.h - a way of showing the screen: a window, the terminal, or none
 // (headless). host.cpp chooses one as graphics mode begins and hands it the
 // frames the machine scans out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gif_encoder.cpp - see gif_encoder.h. giflib codes each image into memory
 // (its output goes to `sink`); the last image coded is held back there so
 // that frames which change nothing can still add their time to its delay,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gif_encoder.h - 320 x 200 frames of colour indices, each shown through a
 // palette of 256 6-bit red, green, blue triples, coded as an animated GIF
 // that loops forever and written to a stream as they come.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // headless.cpp - no picture at all: frames go nowhere (the captures still
 // see them), and key presses come from standard input.
 #include "display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // host.cpp - the displays as the machine's host (seam.h). The display is
 // chosen as graphics mode begins: GLOBE_VIDEO, or by default the window when
 // one can be opened, else the terminal when standard output is one, else

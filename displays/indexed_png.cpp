@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // indexed_png.cpp - see indexed_png.h. libpng reports errors by a long jump,
 // so the encoding function keeps no state of its own across it.
 #include "indexed_png.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // indexed_png.h - writes an 8-bit palette PNG of colour indices whose palette
 // holds 256 red, green, blue triples of 6-bit VGA intensities, each widened
 // to 8 bits as the displays show it (dac_widen). Used by the screenshots and

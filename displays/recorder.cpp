@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // recorder.cpp - what is shown, recorded through the GIF encoder as the
 // frames come: to a temporary file beside PATH (temp_file.h), renamed to
 // PATH once complete, and removed if the recording fails, after one line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // recorder.h - records what is shown as an animated GIF that loops forever
 // and plays at the speed the program ran at.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // screenshot.cpp - the screen as an indexed-colour 320 x 200 PNG: each pixel
 // its colour index, the palette the DAC widened to 8 bits as the displays
 // show it, and a pHYs chunk giving the pixels their 5:6 shape.

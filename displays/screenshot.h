@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // screenshot.h - the screen as an indexed-colour 320 x 200 PNG (see
 // screenshot.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sharp_scale.cpp - the window's picture drawn on the CPU, for desktops
 // without a GPU, where SDL's and OpenGL's software paths cost more than the
 // program itself. Each output column and row takes one or two frame pixels

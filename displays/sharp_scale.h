@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sharp_scale.h - the 320 x 200 frame scaled on the CPU the way the window
 // shows it (sharp_scale.cpp): the 4:3 picture centred on the output with
 // black borders, scaled "sharp bilinear" (each pixel repeated a whole

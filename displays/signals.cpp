@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // signals.cpp - Ctrl+C, SIGTERM and SIGHUP ask the run to end at its next
 // frame or key poll: host.cpp then exits with 128 + the signal's number, and
 // the exit completes a recording under way and puts the terminal back. A

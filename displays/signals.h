@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // signals.h - the signals that end or stop a run, caught so that it ends
 // whole (see signals.cpp). Caught once the terminal is changed or a
 // recording begins.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stdin_keys.cpp - key presses from standard input, for runs without a
 // window: every byte that arrives is one key. From a terminal, the escape
 // sequences of keys without a character (arrows, function keys) become 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stdin_keys.h - key presses from standard input, for the terminal and
 // headless displays (see stdin_keys.cpp).
 #pragma once

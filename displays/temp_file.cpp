@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // temp_file.cpp - see temp_file.h. The temporary file gets the mode a
 // newly created file would get (0666 less the umask), so the renamed file
 // looks like any other output.

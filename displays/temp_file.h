@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // temp_file.h - output files that appear whole or not at all: written to
 // a temporary file beside the target, then renamed over it. The temporary
 // file gets a name no one could guess and is created exclusively, so no

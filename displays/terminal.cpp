@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal.cpp - the terminal the program was started from: its keyboard
 // switched to no echo and no line buffering, and its alternate screen with
 // the cursor hidden while the picture is drawn there. Whatever was changed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal.h - the terminal the program was started from (terminal.cpp):
 // its keyboard mode, its alternate screen, and writes to it. Whatever is
 // changed is put back at exit and on fatal signals.

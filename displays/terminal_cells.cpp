@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_cells.cpp - the picture as character cells, libchafa choosing
 // each cell's block symbol and colours. The frame is first scaled to 8 x 8
 // pixels a cell, libchafa's own cell size, so that any rectangle of cells

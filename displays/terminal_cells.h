@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_cells.h - the picture as coloured character cells (libchafa's
 // block symbols), sending the terminal only the cells that changed since
 // the last frame drawn (terminal_cells.cpp).

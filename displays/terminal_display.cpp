@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_display.cpp - the screen drawn in the terminal: with kitty or
 // sixel graphics where the terminal has them, else coloured Unicode block
 // symbols (terminal_cells.cpp); scaled to fit with the 4:3 shape kept,

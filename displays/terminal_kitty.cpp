@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_kitty.cpp - one kitty graphics image a frame: its red, green and
 // blue bytes deflated (o=z), in base64 chunks of at most 4096 bytes as the
 // protocol asks. Image and placement keep one id each, so every frame

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_kitty.h - the picture in kitty's graphics protocol
 // (terminal_kitty.cpp): the 320 x 200 frame itself, compressed, which the
 // terminal scales into the cells given.

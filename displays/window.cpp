@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window.cpp - the screen in a desktop window (SDL2), shaped as a VGA monitor
 // showed it: 320 x 200 pixels on a 4:3 picture, each pixel 1.2 times as tall
 // as wide. Scaled to fit with black borders; resizable; Alt+Enter toggles

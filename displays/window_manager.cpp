@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_manager.cpp - asks the X display whether a window manager runs: one
 // that follows the desktop's conventions names its window on the root in
 // _NET_SUPPORTING_WM_CHECK. Without it, SDL's full screen request goes

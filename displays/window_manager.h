@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_manager.h - whether a window manager looks after the window
 // (window_manager.cpp). Without one, full screen is no more than a window
 // the size of the desktop, which the window makes itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // earthfade.cpp - an effect of our own on the globe, built on the public
 // libraries alone: the Earth fades in from black, turns while the colours of
 // its seas cycle, and fades out again when Escape is pressed. Every frame is

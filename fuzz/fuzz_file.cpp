@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_file.cpp - see fuzz_file.h.
 #include "fuzz_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_file.h - an input as a file a loader can open by name: a regular
 // file in memory, found again through /proc/self/fd.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_keys.cpp - bytes from a terminal read as keys, arriving in two
 // reads split where the input's first byte says, and read back by the
 // program one key at a time.

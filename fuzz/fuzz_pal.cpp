@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_pal.cpp - a .pal file loaded and written to the DAC.
 #include "fuzz_file.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_picture.cpp - a picture as rawconv converts it: read at the size it
 // will have on the globe, smoothly and with hard edges, and reduced to the
 // DAC's colours.

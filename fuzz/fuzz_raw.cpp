@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_raw.cpp - a .raw image as rawglobe starts on it: loaded, checked,
 // its sphere tables built, and a few frames of it drawn, at the first
 // phases, the middle one and the last.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_settings.cpp - the settings as the environment could hold them: the
 // input is lines of NAME=VALUE.
 #include <globe/settings.h>

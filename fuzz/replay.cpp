@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // replay.cpp - runs a fuzz target's inputs through it without the fuzzer,
 // so that every saved input is tried by an ordinary build:
 //   fuzz_NAME_replay FILE_OR_FOLDER...

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bios.cpp - the BIOS video service, interrupt 10h function 00h (set mode).
 //   13h: 320 x 200 in 256 colours; display memory is cleared (unless bit 7 of
 //        the mode number is set) and the VGA starts scanning frames out.

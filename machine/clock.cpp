@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clock.cpp - the layer's clock: monotonic nanoseconds since start-up, the
 // sleeps behind delay, the retrace wait and frame pacing (the host's own
 // sleep where it gives one), and time(0).

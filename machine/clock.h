@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clock.h - the layer's clock (see clock.cpp): the one place time passes.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // console.cpp - the console library: kbhit, getch and delay. Every kbhit is
 // one poll, once per frame, and keeps the frame rate (GLOBE_FPS, 70 by
 // default, 0 for none): at 70, the VGA's own rate, it waits until the frame

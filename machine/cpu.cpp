@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // cpu.cpp - the processor's interrupt flag. Nothing interrupts this
 // single-threaded machine; the flag is kept so that code and tests can see
 // where it runs with interrupts disabled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dac.cpp - the VGA DAC: 256 colour entries of red, green, blue.
 //   3C8h write: sets the write index; the next three writes to 3C9h are red,
 //               green, blue of that entry, then the index moves on by one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // dac.h - the VGA DAC behind ports 3C7h, 3C8h and 3C9h (see dac.cpp).
 #pragma once
 

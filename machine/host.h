@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // host.h - the host attached through the seam, for the machine's modules.
 #pragma once
 

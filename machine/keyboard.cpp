@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyboard.cpp - the keyboard buffer: the keys waiting to be read, in the
 // order they were pressed, fifteen at the most as in the PC's BIOS; a key
 // pressed while the buffer is full is lost. A key without a character is one

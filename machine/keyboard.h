@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keyboard.h - the keyboard buffer: keys waiting for pc_getch, in the order
 // they were pressed, at most fifteen (see keyboard.cpp).
 #pragma once

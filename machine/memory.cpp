@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // memory.cpp - display memory (the 64 KiB window at A000h) and 64 KiB
 // segment allocations, so that 16-bit offsets can never leave a block.
 #include <globe/pc.h>

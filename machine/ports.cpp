@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ports.cpp - the I/O port map of the VGA:
 //   3C4h/3C5h sequencer index/data      3D4h/3D5h CRT controller index/data
 //   3C7h DAC read index (read: DAC state)  3C8h DAC write index  3C9h DAC data

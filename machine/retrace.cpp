@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // retrace.cpp - input status register 1 (3DAh) of a 70 Hz display: bit 3 is
 // 1 for the first 1.4 ms of every 14.3 ms frame (the vertical retrace).
 // A program spinning on the port sees the same values it would see on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // retrace.h - the 70 Hz timing of the VGA's display: each frame period
 // begins with the vertical retrace, and the frame is scanned out as the
 // retrace ends. Input status register 1 (3DAh) shows the retrace in bit 3.

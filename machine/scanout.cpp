@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scanout.cpp - the frames the VGA scans out. In graphics mode frame k is
 // scanned out at k periods plus the retrace's length, as the retrace ends;
 // the screen frame and the DAC as they stand then are what the monitor

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scanout.h - the VGA's output: in graphics mode a frame is scanned out as
 // every retrace ends (70 times a second of the layer's clock), and handed
 // to the host at the first call into the layer after that moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // seam.cpp - the host attached to the machine, and the keys it hands over.
 #include "host.h"
 #include "keyboard.h"

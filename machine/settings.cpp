@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // settings.cpp - reads the GLOBE_* settings from the environment before the
 // program's main runs. A value that is not valid ends the process with one
 // line naming the setting and what it accepts, and exit status 2; so does

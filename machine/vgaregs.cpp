@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vgaregs.cpp - the sequencer (3C4h index, 3C5h data) and the CRT controller
 // (3D4h index, 3D5h data): each an index register selecting one of its data
 // registers, which keep what is written and read it back. The registers are

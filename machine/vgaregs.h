@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vgaregs.h - the sequencer (3C4h/3C5h) and the CRT controller (3D4h/3D5h),
 // each an index register and the data registers it selects.
 #pragma once

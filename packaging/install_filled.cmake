@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # install_filled.cmake - run while installing, once for each template: fills
 # in the paths of the install being made and installs the result. Those
 # paths are only known then: `cmake --install --prefix` and CPack choose

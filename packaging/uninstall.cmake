@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # uninstall.cmake - takes away what an install of this build to PREFIX (under
 # $DESTDIR, if set) puts there: it installs to a scratch folder to learn the
 # files, removes each from the real place, then the folders they leave

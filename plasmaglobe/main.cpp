@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp - plasmaglobe: a plasma recomputed every frame, turning on a
 // sphere at the top of the screen in shades of blue, until a key is pressed.
 #include <globe/pc.h>

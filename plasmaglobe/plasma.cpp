@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plasma.cpp - wave table, jitter tables, the per-frame plasma and its
 // drifting phases, and the blue palette. All per-frame work is byte
 // arithmetic that wraps modulo 256.

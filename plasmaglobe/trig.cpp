@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trig.cpp - degree/radian conversion and the fixed-point trig tables.
 // The arithmetic is carried in long double, with the single- and double-
 // precision roundings the tables' values depend on made explicitly.

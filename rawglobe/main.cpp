@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // main.cpp - rawglobe NAME: shows the image NAME.raw in the colours of
 // NAME.pal on the turning globe until Escape is pressed. A failed load ends
 // it quietly after the loader's line; so does an image the globe cannot

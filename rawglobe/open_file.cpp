@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // open_file.cpp - see open_file.h. The file is opened non-blocking, so that
 // even a FIFO without a writer returns at once, and then checked to be a
 // regular file before it is handed over as a stream.

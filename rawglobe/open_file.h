@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // open_file.h - opens a loader's input file without ever blocking.
 //
 // open_regular_file(name) is fopen(name, "rb") for regular files; a FIFO, a

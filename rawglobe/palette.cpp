@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // palette.cpp - the .pal file and the two whole-palette transfers between
 // memory and the DAC.
 #include <globe/palette.h>

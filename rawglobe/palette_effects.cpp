@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // palette_effects.cpp - fades, blackout, cross-fade steps and colour cycling
 // on the DAC. Every step moves an intensity by at most one unit, so the 64
 // steps of a fade always reach black, or a target of 6-bit intensities.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // raw.cpp - loads a .raw image: header, length check against the header,
 // then the pixels one byte at a time, reporting each outcome on standard
 // output. A file shorter than its 4-byte header is invalid; pixel data

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere.cpp - the sphere's projection tables and the per-frame draw.
 // All floating point is here in sphere_build, carried in extended precision
 // and rounded to single or double exactly where the tables need it; the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # consumer_test.sh - the tree used from another CMake project through
 # add_subdirectory: it configures without tests, the example builds on the
 # globe:: targets with <globe/...> headers, links no host library, runs

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # deb_test.sh - make deb on the tree as built: the packages globe and
 # globe-dev hold each file they should and no other; globe depends on the
 # package of each library its programs load, as dpkg-shlibdeps found them,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // example_e2e_test.cpp - the example effect, run headless on the virtual
 // clock and recorded: its fades, which poll no keyboard, are in the
 // recording step by step, brightening from black and darkening back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gif_read.cpp - see gif_read.h, through giflib.
 #include "tests/gif_read.h"
 

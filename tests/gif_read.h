@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gif_read.h - reads an animated GIF back for the tests: each image's place,
 // table, delay and transparency, and the whole screen as a player shows it
 // once that image is drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gifdelays.cpp - tells the shell tests how long a recording shows each
 // image: gifdelays FILE prints the delays in hundredths of a second, one a
 // line, and exits 0, or the error and 1.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gifinfo.cpp - tells the shell tests whether a GIF decodes whole:
 //   gifinfo FILE     prints "N images" and exits 0, or the error and 1.
 #include "tests/gif_read.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // host_sleep_test.cpp - a host that gives its own sleep takes every wait of
 // the machine on the real clock: a delay, the keyboard's frame pacing and a
 // program spinning on the retrace bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hostile_pictures.cpp - see hostile_pictures.h. Headers are written field
 // by field, so each case shows the lie it tells.
 #include "tests/hostile_pictures.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hostile_pictures.h - pictures a stranger could hand rawconv: headers that
 // promise sizes beyond reason or none at all, cut-short and damaged data,
 // formats it does not advertise, and valid pictures at the edge of what it

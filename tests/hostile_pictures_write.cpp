@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // hostile_pictures_write.cpp - writes the hostile pictures into a folder,
 // to be measured one by one: hostile_pictures_write DIR prints each file's
 // name and what rawconv should do with it.

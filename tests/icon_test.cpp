@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // icon_test.cpp - the icon files of assets/icons, as a desktop shows them:
 // globe-N.png is N x N, a round globe on a transparent background, in the
 // Earth's colours.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # install_test.sh - make install and make uninstall as a user runs them, on
 # the tree as built. Installed into a fresh prefix, the programs run from
 # PATH in another folder and show what the tree's own builds show; the

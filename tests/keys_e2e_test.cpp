@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keys_e2e_test.cpp - scripted keys (GLOBE_KEYS) driving the real programs:
 // keys arrive at the polls they name, in order; rawglobe reads and ignores
 // all but Escape; plasmaglobe stops at the first.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pc_test.cpp - the emulated PC as a program sees it through the ports and
 // the VGA library: the DAC, the retrace signal, the mode set, the index/data
 // register pairs and the keyboard buffer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // picture_files.cpp - see picture_files.h. The encoders write to memory
 // through their callbacks.
 #include "tests/picture_files.h"

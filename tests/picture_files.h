@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // picture_files.h - small picture files written for the tests, in memory:
 // TGA and BMP by hand, PNG, JPEG and GIF through their reference encoders,
 // so that what rawconv reads was not made by the code it uses to read it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plasma_test.cpp - the plasma globe's wave table, its first frame, the phase
 // drift, the seeding of its jitter tables and the blue palette.
 #include <globe/pc.h>

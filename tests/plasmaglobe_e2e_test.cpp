@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plasmaglobe_e2e_test.cpp - the real plasmaglobe binary, run headless: its
 // two lines, its exit status, its screenshot and its settings.
 #include "tests/png_read.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // png_read.cpp - see png_read.h.
 #include "tests/png_read.h"
 

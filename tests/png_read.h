@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // png_read.h - reads an indexed PNG back for the tests: its size, pixels,
 // palette and pixel-shape chunk.
 #pragma once

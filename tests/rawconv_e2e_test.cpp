@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_e2e_test.cpp - the real rawconv binary on pictures written here:
 // the pair it makes and what rawglobe shows of it, its sizes, every form it
 // reads, its PNG of a pair, and its refusals (of hostile pictures too),

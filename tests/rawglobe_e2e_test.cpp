@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawglobe_e2e_test.cpp - the real rawglobe binary, run headless on pairs
 // built here and on the Earth sample: its lines, its exit status, the keys
 // it reads, and its screenshot, compared with the reference frame for the

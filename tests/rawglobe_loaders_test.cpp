@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawglobe_loaders_test.cpp - the .raw and .pal loaders against files built
 // here: what each prints on standard output, what it returns, and the
 // sizes it reports.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawglobe_palette_test.cpp - fades, blackout, cross-fade steps and colour
 // cycling on the emulated DAC, on a test clock so that delays and retrace
 // waits take no time.

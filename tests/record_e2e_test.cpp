@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // record_e2e_test.cpp - GLOBE_RECORD on the real programs, the GIF decoded
 // with giflib: the frames shown, at their pace, in the programs' colours.
 #include "tests/run.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // recorder_test.cpp - the GIF recorder fed chosen frames at chosen times,
 // its files decoded with giflib: the screen and the loop, the delays
 // against the time shown, the stored rectangles and colour tables, the

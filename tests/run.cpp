@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run.cpp - see run.h.
 #include "tests/run.h"
 

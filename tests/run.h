@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // run.h - runs a real program for the end-to-end tests: its environment,
 // standard input and working folder chosen by the test; its standard
 // output, standard error and exit status captured.

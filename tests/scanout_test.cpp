@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // scanout_test.cpp - the frames the machine hands its host, on the test
 // clock: one as every retrace ends, whatever the program calls, so that a
 // fade, a retrace-paced colour cycle and a keyboard-paced loop each show

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_reference.cpp - see sphere_reference.h. Each row is drawn from its
 // centre outwards, a pixel to the right and then one to the left for every
 // column distance k; a write past the screen frame's end is dropped, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_reference.h - the frame the sphere mapper should draw, computed
 // here the plain way, one pixel at a time from the tables, as the oracle for
 // tests of programs that draw the globe.

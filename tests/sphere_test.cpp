@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_test.cpp - the sphere's tables for the plasma's 255 x 60 texture and
 // a full 320 x 200 picture, and what one frame draws, worked by hand for the
 // plasma and against the reference frame for the widest textures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // stdin_keys_test.cpp - keys typed into a terminal (a pseudo-terminal on
 // standard input), as the programs read them without a window: escape
 // sequences become 0 and a scan code also when they arrive in two parts,

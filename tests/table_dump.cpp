@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // table_dump.cpp - prints every table the programs compute in floating
 // point, and the jitter generator's numbers, one line each, so that a build
 // for another platform (the web edition's, where long double is not the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_pictures_test.cpp - what the terminal display sends. The cells:
 // a picture sent in changes, read back through a small terminal of our own
 // (cursor moves, colours, characters), must be the picture sent whole, and

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # terminal_test.sh - plasmaglobe drawing in a terminal (a tmux pane): the
 # pane shows the picture as coloured cells while it runs; after a key, after
 # SIGTERM, while stopped by Ctrl+Z, the terminal is back on its normal screen

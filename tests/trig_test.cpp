@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trig_test.cpp - the fixed-point trig tables: the entries that show the
 // 65 535 scale, the single-precision angle and the truncation; the direct
 // and wrapping look-ups; and the radians-to-degrees conversion.

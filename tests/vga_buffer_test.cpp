@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vga_buffer_test.cpp - the off-screen buffer: its life cycle, pixel writes
 // and reads, runs, lines, fills and the copy to the screen, where writes at
 // coordinates outside the frame land, and the unchained register values as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # window_screen_test.sh - the window and its screen, on a virtual X display,
 # looked at as a user sees them: Alt+Enter into full screen and back in both
 # programs, with no window manager and with one, the picture placed anew

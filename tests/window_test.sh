@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # window_test.sh - plasmaglobe in a real window on a virtual X display: the
 # window opens with the 4:3 picture; Ctrl+F5 writes a screenshot and Ctrl+F6
 # starts and stops a recording, neither reaching the program; a key sent to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xgrab.cpp - watches a window on an X display for the window tests:
 //   xgrab NAME SECONDS [OUT.png]
 // waits for a window called NAME, then for SECONDS reads its picture again

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # xvfb.sh - sourced by the window tests: a virtual X display of their own
 # and a temporary folder $work, both gone when the test ends, with every
 # process whose id the test adds to $stop_pids.

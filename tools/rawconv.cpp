@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv.cpp - turns a picture into a NAME.raw / NAME.pal pair for
 // rawglobe (resized, reduced to 256 colours of the DAC's 6 bits), and a
 // pair back into an indexed PNG. Problems get one line on standard error

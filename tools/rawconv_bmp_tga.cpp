@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_bmp_tga.cpp - see rawconv_bmp_tga.h. Sizes are worked out in 64
 // bits from fields of at most 32, so no product can wrap; the pixel memory
 // is taken only once the file is known to hold the pixels it promises.

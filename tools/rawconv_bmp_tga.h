@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_bmp_tga.h - BMP and TGA pictures in their plain forms, read here
 // because no decoder made for untrusted files reads them. Only fixed-layout
 // forms are taken, so that every length is known from the header and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_file.cpp - see rawconv_file.h. The temporary file gets the mode a
 // newly created file would get (0666 less the umask), so the renamed file
 // looks like any other output. Live temporary files are listed where a

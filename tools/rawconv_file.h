@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_file.h - output files that appear whole or not at all: written to
 // a temporary file beside the target, then renamed over it. A temporary
 // file is removed on every failure, also when Ctrl+C, SIGTERM or SIGHUP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_pair.cpp - see rawconv_pair.h. The .raw header is raw.h's; the
 // .pal file is 256 entries of red, green, blue.
 #include "tools/rawconv_pair.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_pair.h - the NAME.raw / NAME.pal pair on disk: writing one so that
 // no half-written pair is ever left, and reading one back with the checks
 // rawglobe makes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_picture.cpp - see rawconv_picture.h. The format is told from the
 // file's first bytes, and a file of any other format is refused before a
 // decoder sees it. The size is read from the header alone, checked, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_picture.h - a picture file read and brought to the size it will
 // have on the globe, in one pass whose memory stays bounded: PNG, JPEG and
 // GIF through the image-processing library's own loaders (every other

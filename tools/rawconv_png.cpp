@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_png.cpp - see rawconv_png.h: the shared indexed-PNG encoder,
 // written through a temporary file.
 #include "tools/rawconv_png.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_quantize.cpp - colour reduction through the palette quantizer,
 // told to ignore the two low bits of each 8-bit channel so that the colours
 // it picks are the ones a 6-bit DAC can show. Black is always among them,

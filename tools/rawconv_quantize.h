@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_quantize.h - an image of palette indices and its 256-entry
 // palette of 6-bit intensities, as the DAC holds them: the form of a
 // NAME.raw / NAME.pal pair.

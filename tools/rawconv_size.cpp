@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_size.cpp - see rawconv_size.h.
 #include "tools/rawconv_size.h"
 

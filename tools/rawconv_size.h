@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_size.h - the sizes an image can have on the globe: as wide as the
 // sphere mapper draws (sphere.h), at least 1 high, and no more texels than
 // a .raw image holds (raw.h); and the sizes of pictures rawconv reads.

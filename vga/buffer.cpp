@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // buffer.cpp - the off-screen buffer, its row table and the drawing
 // primitives, and the unchained set-up through the sequencer and the CRT
 // controller. Every offset is a uint16_t into a 64 KiB block, which is what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vga.cpp - display modes through the BIOS, the DAC through its ports, and
 // the retrace wait on input status register 1.
 #include <globe/vga.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // host.cpp - the browser page as the machine's host (seam.h). Every frame
 // the VGA scans out goes to the page to be drawn, keys come from the page,
 // and every wait of the machine hands the processor back to the browser

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keys.js - a key pressed on the page as the DOS console delivered it, as
 // the native window does: printable characters as ASCII, Enter 13, Escape
 // 27, Backspace 8, Tab 9 (Shift+Tab 0 and 15), and keys without a character

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // page.js - the page: the settings from its address, the program chosen
 // (plasmaglobe, rawglobe with the Earth, or rawglobe with a NAME.raw and
 // NAME.pal the user picks or drops), one run of it at a time as the host's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // png.js - the screen as the indexed-colour 320 x 200 PNG the programs
 // write natively: each pixel its colour index, the palette of 256 8-bit
 // colours, and a pHYs chunk giving the pixels their 5:6 shape. The pixels

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pre.js - runs inside each program's module before its C++ starts: the
 // settings the page took from its address become the environment the
 // machine reads them from, a picture the user gave becomes files, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // screen.js - the PC's monitor on the page: the 80 x 25 text screen (light
 // grey on black) outside graphics mode, and the 320 x 200 picture in mode
 // 13h, both stretched to 4:3 as a VGA monitor showed them, so each pixel is

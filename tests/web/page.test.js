@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // page.test.js - the web edition's page in headless Chromium, used as a
 // person would: each program runs and leaves the same picture as natively
 // for the same settings, pixel for pixel; its console output shows on the

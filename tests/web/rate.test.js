@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rate.test.js - the page paces the programs at 70 frames a second, as the
 // VGA scanned them out, whatever the display's own refresh: the frames
 // shown over 5 s, counted in the page after a second to settle, come within

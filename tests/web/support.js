@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // support.js - what the web edition's tests share: the page served by a
 // local static server or opened from the file system, in headless Chromium
 // driven by playwright-core; the native programs run for the same settings;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // tables.test.js - the web build computes every floating-point table the
 // programs use exactly as the native build does (the wave and trig tables,
 // the sphere's tables for every width, their row starts for many heights),

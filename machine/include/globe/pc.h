@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pc.h - the PC the programs run on: display memory, I/O ports, the interrupt
 // flag, the BIOS video service, the console keyboard, delay and time.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // seam.h - the one connection between the emulated PC and the host that
 // shows it. The machine hands over every frame its VGA scans out (the 64 000
 // colour indices of the screen frame and the DAC's 256 red, green, blue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // settings.h - the machine's settings, read from the environment once,
 // before the program's main runs. An invalid value ends the process with one
 // line on standard error and status 2; so does a value that asks for what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plasma.h - the plasma globe's texture: a 255 x 60 plasma recomputed every
 // frame from a table of cosine bytes and four drifting 8-bit phases, and
 // the symmetric blue palette it is shown in.

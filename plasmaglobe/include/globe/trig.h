@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // trig.h - the plasma globe's trigonometry: degree/radian conversion in
 // extended precision, and fixed-point sine, cosine and tangent tables for
 // every whole degree (entries scaled by 65 535), filled by trig_init.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // palette.h - colour palettes of 256 Rgb entries: the .pal file, transfers
 // to and from the DAC, fades, cross-fade steps and colour cycling.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // raw.h - the .raw image file: a little-endian 16-bit width and height, then
 // width x height palette indices, row by row from the top.
 //

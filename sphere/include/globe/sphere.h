@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere.h - maps a texture onto a sphere seen side-on, turning about its
 // vertical axis, at the top centre of the screen frame.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // buffer.h - the off-screen 320 x 200 buffer and the drawing primitives:
 // pixel writes and reads, fills, the copy to the screen, lines and runs, and
 // the unchained (planar) set-up of mode 13h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // vga.h - display modes, the DAC colour registers and the retrace wait.
 //
 // Order of use: vga_set_mode13() before drawing into `screen`; load colours
