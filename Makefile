@@ -54,9 +54,18 @@ uninstall: build
 	@$(check-prefix)
 	DESTDIR='$(DESTDIR)' cmake -DGLOBE_BUILD='$(BUILD)' -DGLOBE_PREFIX='$(PREFIX)' -P packaging/uninstall.cmake
 
-# globe_VERSION_ARCH.deb and globe-dev_VERSION_ARCH.deb, in DEBDIR.
-deb: build
-	cpack --config $(BUILD)/CPackConfig.cmake -B '$(abspath $(DEBDIR))'
+# globe_VERSION-1_ARCH.deb and globe-dev_VERSION-1_ARCH.deb, in DEBDIR: built
+# into DEB_BUILD as Debian builds its packages, with the compiler and linker
+# flags of dpkg-buildflags (all its hardening), for /usr and laid out as
+# Debian's are; no tests.
+DEB_BUILD ?= $(BUILD)-deb
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps
+	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DGLOBE_DEB=ON -DBUILD_TESTING=OFF \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B '$(abspath $(DEBDIR))'
 
 # Each fuzz target for FUZZ_SECONDS from the seed corpus in fuzz/corpus;
 # what it finds lands in build-fuzz/found/TARGET/, to be saved in
@@ -85,4 +94,4 @@ sanitize: test-deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD) build-fuzz build-sanitize
+	rm -rf $(BUILD) $(WEB_BUILD) $(DEB_BUILD) build-fuzz build-sanitize

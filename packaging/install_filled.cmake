@@ -5,9 +5,12 @@
 # their own prefix, and DESTDIR is never part of them.
 #
 # In: GLOBE_TEMPLATE (NAME.in), GLOBE_DESTINATION (a folder of the prefix),
-# GLOBE_WORK (a scratch folder of the build), GLOBE_VERSION, the relative
-# install folders GLOBE_BINDIR, GLOBE_LIBDIR, GLOBE_INCLUDEDIR, GLOBE_DATADIR,
-# and GLOBE_DISPLAYS_MAN, the manual pages' shared sections.
+# GLOBE_NAME (the file's name there, to which GLOBE_COMPRESS adds .gz),
+# GLOBE_WORK (a scratch folder of the build), GLOBE_VERSION, the Debian
+# packages' GLOBE_DEB_VERSION and GLOBE_MAINTAINER, the relative install
+# folders GLOBE_BINDIR (of plasmaglobe and rawglobe), GLOBE_LIBDIR,
+# GLOBE_INCLUDEDIR, GLOBE_DATADIR, and GLOBE_DISPLAYS_MAN, the manual pages'
+# shared sections.
 # PREFIX/ as PREFIX, and / (which arrives as "") as /.
 cmake_path(SET GLOBE_PREFIX NORMALIZE "/${CMAKE_INSTALL_PREFIX}")
 string(REGEX REPLACE "(.)/$" "\\1" GLOBE_PREFIX "${GLOBE_PREFIX}")
@@ -23,7 +26,12 @@ string(REPLACE "/" "/\\:" GLOBE_MAN_DATADIR "${GLOBE_FULL_DATADIR}")
 # One scratch folder for each destination, so that installs to different
 # places from one build never share a file.
 string(MD5 place "$ENV{DESTDIR}|${CMAKE_INSTALL_PREFIX}")
-get_filename_component(name "${GLOBE_TEMPLATE}" NAME_WLE)
-configure_file("${GLOBE_TEMPLATE}" "${GLOBE_WORK}/${place}/${name}" @ONLY)
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${GLOBE_DESTINATION}" TYPE FILE
-     FILES "${GLOBE_WORK}/${place}/${name}")
+set(file "${GLOBE_WORK}/${place}/${GLOBE_DESTINATION}/${GLOBE_NAME}")
+configure_file("${GLOBE_TEMPLATE}" "${file}" @ONLY)
+if(GLOBE_COMPRESS)
+  # As Debian's packages have them: the most compression, no name or time
+  # inside, so the same text always gives the same bytes.
+  execute_process(COMMAND gzip -9nf "${file}" COMMAND_ERROR_IS_FATAL ANY)
+  set(file "${file}.gz")
+endif()
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${GLOBE_DESTINATION}" TYPE FILE FILES "${file}")

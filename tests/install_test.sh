@@ -4,10 +4,12 @@
 # the tree as built. Installed into a fresh prefix, the programs run from
 # PATH in another folder and show what the tree's own builds show; the
 # manual pages render without a warning and cover what the programs do; the
-# desktop entries are valid and start the installed programs; the example
-# builds on the installed libraries with find_package(globe) and with
-# pkg-config; uninstall leaves no file of globe's behind and every file of
-# anyone else's. A DESTDIR install names the prefix and not DESTDIR.
+# desktop entries are valid and start the installed programs; rawconv, the
+# pages, the pkg-config and CMake files carry the project's version; the
+# example, copied out as a project of its own, builds on the installed
+# libraries with find_package(globe), and with pkg-config; uninstall leaves
+# no file of globe's behind and every file of anyone else's. A DESTDIR
+# install names the prefix and not DESTDIR.
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
 src=$1
@@ -79,9 +81,23 @@ for page in man6/plasmaglobe.6 man6/rawglobe.6 man1/rawconv.1; do
     *)
       for section in DISPLAY KEYS ENVIRONMENT; do grep -q "^$section\$" "$work/page" || fail "$page has no $section"; done
       for setting in $settings; do grep -q "^ *${setting}[=|]" "$work/page" || fail "$page leaves out $setting"; done
-      for key in Alt+Enter Ctrl+F5 Ctrl+F6; do grep -q "^ *$key\$" "$work/page" || fail "$page leaves out $key"; done ;;
+      for key in Alt+Enter Ctrl+F5 Ctrl+F6 Pause; do grep -q "^ *$key\( \|\$\)" "$work/page" || fail "$page leaves out $key"; done ;;
   esac
 done
+
+# --- One version, the project's: rawconv's, the manual pages', the
+# pkg-config files' and find_package's.
+version=$(sed -n 's/^project(globe VERSION \([0-9.]*\).*/\1/p' "$src/CMakeLists.txt")
+[ -n "$version" ] || fail "no version in CMakeLists.txt"
+[[ $("$prefix/bin/rawconv" --version) == "rawconv $version ("* ]] || fail "rawconv --version: $("$prefix/bin/rawconv" --version)"
+for page in man6/plasmaglobe.6 man6/rawglobe.6 man1/rawconv.1; do
+  grep -q "^\.TH .* \"globe $version\" " "$prefix/share/man/$page" || fail "$page: $(grep '^\.TH' "$prefix/share/man/$page")"
+done
+for pc in globe globe-displays; do
+  [ "$(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --modversion $pc)" = "$version" ] || fail "$pc.pc is not of $version"
+done
+grep -qx "set(PACKAGE_VERSION \"$version\")" "$prefix/lib/cmake/globe/globeConfigVersion.cmake" ||
+  fail "globeConfigVersion.cmake: $(grep 'PACKAGE_VERSION "' "$prefix/lib/cmake/globe/globeConfigVersion.cmake")"
 
 # Each way a program ends, and the status it gives: its page's EXIT STATUS
 # lists that status.
@@ -138,8 +154,10 @@ shows_as_the_tree() {
   cmp -s "$work/fade.gif" "$work/tree.gif" || fail "$how: earthfade's recording is not the tree's"
 }
 
-cmake -S "$src/tests/installed" -B "$work/find_package" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  -DEXAMPLE_SOURCE="$src/examples/earthfade.cpp" >"$work/find_package.log" 2>&1 &&
+# The examples folder as a user copies it, a project of its own.
+cp -r "$src/examples" "$work/example"
+cmake -S "$work/example" -B "$work/find_package" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Werror" >"$work/find_package.log" 2>&1 &&
   cmake --build "$work/find_package" >>"$work/find_package.log" 2>&1 || { cat "$work/find_package.log"; fail "find_package(globe) build"; }
 shows_as_the_tree "$work/find_package/earthfade" "find_package(globe)"
 

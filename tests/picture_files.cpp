@@ -178,7 +178,23 @@ std::string png_chunk(const std::string& type, const std::string& data)
     return be32(uint32_t(data.size())) + body + be32(uint32_t(crc));
 }
 
-std::string jpeg(int w, int h, const ColourAt& at, bool progressive)
+namespace {
+// The APP1 segment of a camera's EXIF data holding only the orientation: a
+// little-endian TIFF header, then one directory of one SHORT entry (tag
+// 0x0112), then no next directory.
+std::string exif_orientation_segment(int orientation)
+{
+    auto le = [](uint32_t v, int bytes) {
+        std::string s;
+        for (int i = 0; i < bytes; ++i) s += char(v >> (8 * i));
+        return s;
+    };
+    return std::string("Exif\0\0", 6) + "II" + le(42, 2) + le(8, 4) + le(1, 2) + le(0x0112, 2) + le(3, 2) + le(1, 4) +
+           le(uint32_t(orientation), 2) + le(0, 2) + le(0, 4);
+}
+}
+
+std::string jpeg(int w, int h, const ColourAt& at, bool progressive, int exif_orientation)
 {
     jpeg_compress_struct c;
     jpeg_error_mgr err;
@@ -193,11 +209,14 @@ std::string jpeg(int w, int h, const ColourAt& at, bool progressive)
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
     jpeg_set_quality(&c, 95, TRUE);
-    if (progressive) {
-        jpeg_simple_progression(&c);
+    if (progressive) jpeg_simple_progression(&c);
+    if (progressive || exif_orientation)
         for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    }
     jpeg_start_compress(&c, TRUE);
+    if (exif_orientation) {
+        std::string exif = exif_orientation_segment(exif_orientation);
+        jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif.data()), unsigned(exif.size()));
+    }
     std::vector<uint8_t> line(size_t(w) * 3);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {

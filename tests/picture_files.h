@@ -41,8 +41,11 @@ std::string png_of_zeros(int w, int h, int bit_depth, int colour_type, bool inte
 // A PNG chunk: its length, type, data and CRC.
 std::string png_chunk(const std::string& type, const std::string& data);
 // A JPEG at quality 95, baseline or progressive; progressive ones keep
-// full colour resolution (4:4:4), the most their decoder holds.
-std::string jpeg(int w, int h, const ColourAt& at, bool progressive = false);
+// full colour resolution (4:4:4), the most their decoder holds. With an EXIF
+// orientation (1 to 8, as a camera writes it; 0 for none) the picture keeps
+// full colour resolution too, so that its flat 8 x 8 blocks decode alike
+// however they lie.
+std::string jpeg(int w, int h, const ColourAt& at, bool progressive = false, int exif_orientation = 0);
 // A GIF of one image whose pixel (x, y) takes entry (x / 4 + y / 4) % 4 of
 // the given four colours.
 std::string gif(int w, int h, const std::array<Colour, 4>& colours);

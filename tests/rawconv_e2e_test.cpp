@@ -414,6 +414,56 @@ TEST(Rawconv, NearestKeepsHardEdgesWhereTheDefaultSmoothes)
     for (int i = 0; i < d.w * d.h; ++i) ASSERT_TRUE(own.count(colour_of(d, i % d.w, i / d.w))) << "texel " << i;
 }
 
+TEST(Rawconv, APhotoIsTurnedUprightByItsExifOrientationFirst)
+{
+    // The upright picture, a portrait: four quadrants of different colours,
+    // so that it differs from each of its turns, flat in 8 x 8 blocks, which
+    // a JPEG decodes alike however they lie. The camera stores it turned and
+    // says in its EXIF orientation how to turn it back. Orientation 1, "as
+    // stored", gives the upright picture to compare with.
+    const int w = 160, h = 240;
+    struct Case {
+        int orientation;
+        const char* why;
+        bool sideways;                    // stored h x w
+        std::array<int, 2> (*to_upright)(int x, int y);   // of a stored pixel
+    } cases[] = {
+        {3, "upside down, turned half round", false, [](int x, int y) { return std::array{w - 1 - x, h - 1 - y}; }},
+        {6, "stored lying on its left side, turned a quarter clockwise", true,
+         [](int x, int y) { return std::array{w - 1 - y, x}; }},
+        {8, "stored lying on its right side, turned a quarter anticlockwise", true,
+         [](int x, int y) { return std::array{y, h - 1 - x}; }},
+    };
+    std::string dir = temp_dir("exif");
+    auto upright = [&](int x, int y) { return quadrant_at(x, y, w, h); };
+    write_file(dir + "/upright.jpg", jpeg(w, h, upright, false, 1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file(dir + "/stored.jpg", jpeg(c.sideways ? h : w, c.sideways ? w : h, [&](int x, int y) {
+                       auto [ux, uy] = c.to_upright(x, y);
+                       return upright(ux, uy);
+                   }, false, c.orientation));
+        // The picture's own size, so that nothing is resampled: smoothly
+        // (the thumbnail, which turns it too) and --nearest (turned here).
+        for (std::string resize : {"--size=160x240", "--nearest"}) {
+            SCOPED_TRACE(resize);
+            ASSERT_EQ(run_in(dir, {resize, "--size=160x240", "upright.jpg", "want"}).status, 0);
+            RunResult r = run_in(dir, {resize, "--size=160x240", "stored.jpg", "got"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            Pair want = read_pair(dir + "/want"), got = read_pair(dir + "/got");
+            ASSERT_EQ(got.w, w);
+            EXPECT_TRUE(got.raw == want.raw && got.pal == want.pal) << "the pair is not the upright picture's";
+        }
+        // The default size is the upright picture's: a portrait stays one.
+        ASSERT_EQ(run_in(dir, {"upright.jpg", "want"}).status, 0);
+        ASSERT_EQ(run_in(dir, {"stored.jpg", "got"}).status, 0);
+        Pair want = read_pair(dir + "/want"), got = read_pair(dir + "/got");
+        EXPECT_GT(want.h, want.w);
+        EXPECT_EQ(got.w, want.w);
+        EXPECT_EQ(got.h, want.h);
+    }
+}
+
 TEST(Rawconv, ANameMayBeGivenAsOneOfThePairsFiles)
 {
     std::string dir = temp_dir("names");

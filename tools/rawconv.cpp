@@ -20,11 +20,17 @@ const char* help = R"(Usage: rawconv [--size WxH] [--nearest] [--no-dither] IMAG
        rawconv --help | --version
 
 Turns the picture IMAGE (PNG, JPEG, BMP, GIF or TGA) into NAME.raw and
-NAME.pal, which `rawglobe NAME` shows on the turning globe. The picture is
-resized to 320 texels wide keeping its shape (smaller if that would pass
-65532 texels), smoothly, and reduced to 256 colours of the VGA's 6-bit
-intensities, dithered. Transparent parts turn black. NAME may also be given
-as NAME.raw or NAME.pal.
+NAME.pal, which `rawglobe NAME` shows on the turning globe. A photo is first
+turned upright as its EXIF orientation says. The picture is resized to 320
+texels wide keeping its shape (smaller if that would pass 65532 texels),
+smoothly, and reduced to 256 colours of the VGA's 6-bit intensities,
+dithered. Transparent parts turn black. NAME may also be given as NAME.raw
+or NAME.pal.
+
+The width alone sets the size of the globe: it is the width over pi rows
+tall and as many pixels across (101 for 320 texels); the height only says
+how finely those rows sample the picture. From 632 texels wide the globe is
+taller than the screen's 200 rows and is cut off at the bottom.
 
 Pictures of more than 100 million pixels are refused (GIFs, progressive
 JPEGs and interlaced PNGs: 32 million), as are cut-short or damaged files.

@@ -138,17 +138,26 @@ bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* ou
     }
     bool held_whole = format == Format::gif || (header.get_typeof("interlaced") && header.get_int("interlaced"));
     if (!picture_size_ok(header.width(), header.height(), held_whole, reason)) return false;
-    Size size = given ? *given : default_size(header.width(), header.height());
+    // A photo's EXIF orientation turns it upright before anything else: the
+    // size, given or not, is the upright picture's. The turn itself is made
+    // on the texels left after resizing, as the thumbnail operation makes it.
+    bool turned = vips_image_get_orientation(header.get_image()) != 1;
+    bool sideways = vips_image_get_orientation_swap(header.get_image());
+    Size size = given ? *given : sideways ? default_size(header.height(), header.width())
+                                          : default_size(header.width(), header.height());
     auto thumbnail = [&] {
         return vips::VImage::thumbnail_source(source, size.width, vips::VImage::option()
                                                                       ->set("option_string", "fail_on=error")
                                                                       ->set("height", size.height)
-                                                                      ->set("size", VIPS_SIZE_FORCE)
-                                                                      ->set("no_rotate", true));
+                                                                      ->set("size", VIPS_SIZE_FORCE));
+    };
+    auto resized_then_turned = [&] {
+        vips::VImage image = to_size(header, sideways ? Size{size.height, size.width} : size, nearest);
+        return turned ? image.copy_memory().autorot() : image;
     };
     // Only a JPEG shrinks on loading; any other picture held whole is
     // averaged in blocks first, as one in memory is.
-    vips::VImage sized = nearest || (held_whole && format != Format::jpeg) ? to_size(header, size, nearest) : thumbnail();
+    vips::VImage sized = nearest || (held_whole && format != Format::jpeg) ? resized_then_turned() : thumbnail();
     vips_error_clear();
     if (!to_picture(sized, size, out)) return *reason = "it could not be resized", false;
     // Some faults in the data the loaders report without failing.
