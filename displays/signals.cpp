@@ -2,8 +2,9 @@
 // frame or key poll: host.cpp then exits with 128 + the signal's number, and
 // the exit completes a recording under way and puts the terminal back. A
 // second such signal, or SIGQUIT, ends the run at once, the terminal put
-// back and the temporary files (a recording under way) removed first. Ctrl+Z puts the terminal back while the run is stopped, and
-// sets it up again once it goes on.
+// back and the temporary files (a recording under way) removed first.
+// Ctrl+Z puts the terminal back while the run is stopped, and sets it up
+// again once it goes on.
 #include "signals.h"
 
 #include "temp_file.h"

@@ -3,10 +3,10 @@
 // default, 0 for none): at 70, the VGA's own rate, it waits until the frame
 // just drawn has been scanned out, so each is shown exactly once; at other
 // rates it keeps its own pace. Unpaced on the virtual clock, each frame
-// drawn is scanned out, as at 70. GLOBE_FRAMES=N makes an Escape the one key in
-// the buffer just before the (N+1)-th poll; GLOBE_KEYS puts its keys there
-// from the polls it names on. Keys pressed at the host arrive through the
-// seam.
+// drawn is scanned out, as at 70. GLOBE_FRAMES=N makes an Escape the one key
+// in the buffer just before the (N+1)-th poll; GLOBE_KEYS puts its keys
+// there from the polls it names on. Keys pressed at the host arrive through
+// the seam.
 #include "host.h"
 #include "keyboard.h"
 #include "retrace_timing.h"
