@@ -51,8 +51,8 @@ void abandon(const char* why)
     active.reset();
 }
 
-// Completes the file: the pending frame until `cs`, then the .part file
-// becomes the recording. False (with a message) when it could not.
+// Completes the file: the pending frame until `cs`, then the temporary
+// file becomes the recording. False (with a message) when it could not.
 bool finish(int64_t cs)
 {
     Recording& r = *active;
@@ -76,7 +76,7 @@ bool finish(int64_t cs)
     }
     std::string error;
     if (!temp_finish(&r.file, &error) || !temp_commit(&r.file, r.path, &error)) {
-        abandon(std::strerror(errno ? errno : EIO));
+        abandon(error.c_str());
         return false;
     }
     active.reset();
@@ -104,7 +104,7 @@ bool recorder_start(const std::string& path)
     r->path = path;
     std::string error;
     if (!temp_create(path, &r->file, &error)) {
-        std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), path.c_str(), error.c_str());
         return false;
     }
     const char* why = "";

@@ -3,10 +3,12 @@
 // frame or key poll: host.cpp then exits with 128 + the signal's number, and
 // the exit completes a recording under way and puts the terminal back. A
 // second such signal, or SIGQUIT, ends the run at once, the terminal put
-// back first. Ctrl+Z puts the terminal back while the run is stopped, and
-// sets it up again once it goes on.
+// back and the temporary files (a recording under way) removed first.
+// Ctrl+Z puts the terminal back while the run is stopped, and sets it up
+// again once it goes on.
 #include "signals.h"
 
+#include "temp_file.h"
 #include "terminal.h"
 
 #include <cerrno>
@@ -28,10 +30,12 @@ void install(int sig, void (*handler)(int))
     sigaction(sig, &sa, nullptr);   // cannot fail for these signals and handlers
 }
 
-// As the signal would have ended the run, with the terminal put back.
+// As the signal would have ended the run, with the terminal put back and
+// no temporary file left.
 void end_now(int sig)
 {
     terminal_put_back();
+    temp_remove_live();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }

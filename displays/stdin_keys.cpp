@@ -2,9 +2,9 @@
 // stdin_keys.cpp - key presses from standard input, for runs without a
 // window: every byte that arrives is one key. From a terminal, the escape
 // sequences of keys without a character (arrows, function keys) become 0
-// and the key's scan code, as the console reports them (key_table.h); a sequence split
-// between two reads is put together again, and an Escape that nothing
-// follows for a moment is the Escape key. Each poll reads a bounded amount,
+// and the key's scan code, as the console reports them (key_table.h); a
+// sequence split between two reads is put together again, and an Escape
+// that nothing follows for a moment is the Escape key. Each poll reads a bounded amount,
 // so endless input costs no more than a keyboard would.
 #include "stdin_keys.h"
 

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// temp_file.h - output files that appear whole or not at all: written to
-// a temporary file beside the target, then renamed over it. The temporary
-// file gets a name no one could guess and is created exclusively, so no
-// link planted beside the target is ever followed; a link at the target
-// itself is replaced, not written through.
+// temp_file.h - output files that appear whole or not at all, for the
+// captures and for rawconv: written to a temporary file beside the target,
+// then renamed over it. The temporary file gets a name no one could guess
+// and is created exclusively, so no link planted beside the target is ever
+// followed; a link at the target itself is replaced, not written through.
+// Errors are one line that names the target, never the temporary file.
 //
 //   TempFile t;
 //   if (!temp_create("earth.raw", &t, &error)) ...   // t.stream is open
@@ -11,13 +12,20 @@
 //   if (!temp_finish(&t, &error)) ...                // written and closed
 //   if (!temp_commit(&t, "earth.raw", &error)) ...   // now in place
 //   temp_discard(&t);                                // on any failure
+//
+// Two files that belong together go in place with temp_commit_both.
+//
+// The temporary files alive are listed where a signal handler can reach
+// them: a program whose own handlers end it calls temp_remove_live from
+// them; one without handlers of its own calls temp_catch_ending_signals.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 struct TempFile {
-    std::string path;
+    std::string target;   // the file it is to become, for messages
+    std::string path;     // its own name until then
     FILE* stream = nullptr;
 };
 
@@ -27,3 +35,26 @@ bool temp_finish(TempFile* temp, std::string* error);
 bool temp_commit(TempFile* temp, const std::string& target, std::string* error);
 // Closes and removes a temporary file that is not to be used.
 void temp_discard(TempFile* temp);
+
+// Puts two finished temporary files in place, or neither: until the second
+// rename has succeeded the first target's old file is kept aside, and put
+// back if that rename fails. The ending signals wait until both are in
+// place or both old files are back. Should the old file not go back, the
+// error says which file holds what, and the old file stays where it was
+// kept. Only a SIGKILL or a power cut between the two renames can still
+// leave the new `first` beside the old `second`, with the old `first` kept
+// as a FIRST.XXXXXX file beside it. On failure the temporary files are left
+// to temp_discard.
+bool temp_commit_both(TempFile* first, const std::string& first_target, TempFile* second,
+                      const std::string& second_target, std::string* error);
+
+// Removes every temporary file alive; safe in a signal handler.
+void temp_remove_live();
+// Has SIGINT, SIGTERM, SIGHUP and SIGQUIT remove the temporary files alive,
+// then end the program as they would have.
+void temp_catch_ending_signals();
+
+// For tests: the renames made from now on (counted from 1, each placing or
+// putting back of a file) fail with `error` where bit n - 1 of `which` is
+// set, as a failing disk makes them; 0 ends it.
+void temp_fail_renames(unsigned which, int error);

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
     int16_t w = 0, h = 0;
     uint8_t* pixels = load_raw((name + ".raw").c_str(), &w, &h);
     Rgb* palette = load_pal((name + ".pal").c_str());
-    if (!pixels || !palette || w < sphere_min_visible_width || w > sphere_max_width || h < 1) {
+    if (!pixels || !palette || !sphere_can_show(w, h) || w < sphere_min_visible_width) {
         std::fprintf(stderr, "earthfade: %s.raw and %s.pal are no picture the globe can show\n", argv[1], argv[1]);
         pc_segment_free(pixels);
         delete[] palette;

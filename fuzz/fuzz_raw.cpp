@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     int16_t w = 0, h = 0;
     uint8_t* pixels = load_raw(fuzz_file(data, size).c_str(), &w, &h);
-    if (pixels && w > 0 && h > 0 && w <= sphere_max_width) {
+    if (pixels && sphere_can_show(w, h)) {
         SphereMap map = sphere_build(w, h);
         pc_bios_set_mode(0x13);
         for (int phase : {1, 2, w / 2, w - 1}) sphere_draw(map, pixels, int16_t(phase % w));

@@ -38,11 +38,11 @@ void pc_clock_use_test(uint64_t start)
 
 void clock_sleep_until(uint64_t ns)
 {
-    if (virtual_clock) {
-        if (ns > virtual_now) virtual_now = ns;
-        return;
-    }
+    if (virtual_clock && ns > virtual_now) virtual_now = ns;
+    // The host takes every wait, also on the virtual clock, where the
+    // clock reads `ns` already and the host's wait ends at once.
     if (const SeamHost* h = host(); h && h->sleep_until) return h->sleep_until(ns);
+    if (virtual_clock) return;
     uint64_t target = start_ns + ns;
     timespec ts{time_t(target / 1000000000ull), long(target % 1000000000ull)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {

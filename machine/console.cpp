@@ -3,13 +3,14 @@
 // one poll, once per frame, and keeps the frame rate (GLOBE_FPS, 70 by
 // default, 0 for none): at 70, the VGA's own rate, it waits until the frame
 // just drawn has been scanned out, so each is shown exactly once; at other
-// rates it keeps its own pace. GLOBE_FRAMES=N makes an Escape the one key in
-// the buffer just before the (N+1)-th poll; GLOBE_KEYS puts its keys there
-// from the polls it names on. Keys pressed at the host arrive through the
-// seam.
+// rates it keeps its own pace. Unpaced on the virtual clock, each frame
+// drawn is scanned out, as at 70. GLOBE_FRAMES=N makes an Escape the one key
+// in the buffer just before the (N+1)-th poll; GLOBE_KEYS puts its keys
+// there from the polls it names on. Keys pressed at the host arrive through
+// the seam.
 #include "host.h"
 #include "keyboard.h"
-#include "retrace.h"
+#include "retrace_timing.h"
 #include "scanout.h"
 
 #include <globe/pc.h>
@@ -25,8 +26,11 @@ bool pacing_started;
 void keep_frame_rate(bool shown)
 {
     unsigned fps = unsigned(settings().fps);
-    if (fps == 0) return;
-    if (fps == retrace_hz) {
+    // Unpaced on the virtual clock, which stands still while the program
+    // draws, no frame would ever be scanned out: each poll takes one.
+    bool frame_a_poll = fps == 0 && settings().virtual_clock;
+    if (fps == 0 && !frame_a_poll) return;
+    if (fps == retrace_hz || frame_a_poll) {
         if (!shown) scanout_sleep_until(scanout_next_ns());
         return;
     }

@@ -7,6 +7,7 @@
 // gives the new value.
 #include "retrace.h"
 
+#include "retrace_timing.h"
 #include "scanout.h"
 
 #include <globe/pc.h>

@@ -1,17 +1,9 @@
 // SPDX-License-Identifier: MIT
-// retrace.h - the 70 Hz timing of the VGA's display: each frame period
-// begins with the vertical retrace, and the frame is scanned out as the
-// retrace ends. Input status register 1 (3DAh) shows the retrace in bit 3.
+// retrace.h - input status register 1 (3DAh), which shows the vertical
+// retrace (retrace_timing.h) in bit 3.
 #pragma once
 
 #include <cstdint>
-
-constexpr unsigned retrace_hz = 70;
-// Nanoseconds per displayed frame, and of the retrace at its start.
-constexpr uint64_t retrace_period_ns = 1000000000ull / retrace_hz;
-constexpr uint64_t retrace_length_ns = 1400000ull;
-
-inline bool retrace_at(uint64_t ns) { return ns % retrace_period_ns < retrace_length_ns; }
 
 // Port 3DAh read at the present time.
 uint8_t retrace_status();

@@ -12,7 +12,7 @@
 #include "clock.h"
 #include "dac.h"
 #include "host.h"
-#include "retrace.h"
+#include "retrace_timing.h"
 
 #include <globe/pc.h>
 

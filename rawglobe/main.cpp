@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     int16_t w = 0, h = 0;
     uint8_t* pixels = load_raw(raw_name.c_str(), &w, &h);
     Rgb* palette = load_pal(pal_name.c_str());
-    if (!pixels || !palette || w <= 0 || h <= 0 || w > sphere_max_width) {
+    if (!pixels || !palette || !sphere_can_show(w, h)) {
         if (pixels && palette)
             std::printf("%s is %d x %d: the globe shows images 1 to %d wide and at least 1 high\n", raw_name.c_str(), w,
                         h, sphere_max_width);

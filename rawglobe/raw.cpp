@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // raw.cpp - loads a .raw image: header, length check against the header,
 // then the pixels one byte at a time, reporting each outcome on standard
-// output. A file shorter than its 4-byte header is invalid; pixel data
+// output. A file shorter than its header is invalid; pixel data
 // beyond raw_max_pixels is refused before anything is read.
 #include <globe/raw.h>
 
@@ -38,12 +38,12 @@ uint8_t* load_raw(const char* name, int16_t* width, int16_t* height)
     std::printf("%d , %d : %lu \n", *width, *height, size);
 
     int32_t pixels = int32_t(*width) * int32_t(*height);
-    if (size < 4 || int64_t(pixels) != int64_t(size) - 4) {
+    if (size < raw_header_bytes || int64_t(pixels) != int64_t(size) - raw_header_bytes) {
         std::printf("Invalid file %s\n", name);
         std::fclose(f);
         return nullptr;
     }
-    unsigned long count = size - 4;
+    unsigned long count = size - raw_header_bytes;
     if (count > raw_max_pixels) {
         std::printf("%s has %lu bytes of pixels, more than the %lu an image can hold\n", name, count, raw_max_pixels);
         std::fclose(f);

@@ -1,27 +1,25 @@
 // SPDX-License-Identifier: MIT
 // host_sleep_test.cpp - a host that gives its own sleep takes every wait of
-// the machine on the real clock: a delay, the keyboard's frame pacing and a
-// program spinning on the retrace bit.
+// the machine: a delay, the keyboard's frame pacing and a program spinning
+// on the retrace bit. On the test clock, which the machine moves to the end
+// of each wait before the host is handed it, so the moments are exact.
 #include <globe/pc.h>
 #include <globe/seam.h>
 #include <globe/vga.h>
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <vector>
 
 namespace {
+constexpr uint64_t period_ns = 1000000000ull / 70, retrace_ns = 1400000;
 std::vector<uint64_t> targets;   // what the host was asked to sleep until
+std::vector<uint64_t> woken;     // where the clock stood as the host's sleep returned
 
-// Waits as the machine itself would, and notes the moment asked for.
 void sleep_until(uint64_t ns)
 {
     targets.push_back(ns);
-    while (pc_clock_ns() < ns) {
-        timespec pause{0, 100000};
-        nanosleep(&pause, nullptr);
-    }
+    woken.push_back(pc_clock_ns());
 }
 
 const SeamHost sleeping_host = {
@@ -36,42 +34,46 @@ class HostSleep : public testing::Test {
 protected:
     void SetUp() override
     {
+        pc_clock_use_test(start);
         seam_attach(&sleeping_host);
         targets.clear();
+        woken.clear();
     }
     void TearDown() override
     {
         pc_bios_set_mode(0x03);
         seam_attach(nullptr);
+        EXPECT_EQ(woken, targets) << "each sleep ends as the clock reads its moment";
     }
+    const uint64_t start = 5 * period_ns + 3000000;   // between two retraces
 };
 
 TEST_F(HostSleep, TakesADelay)
 {
-    uint64_t start = pc_clock_ns();
     pc_delay(30);
-    ASSERT_FALSE(targets.empty());
-    EXPECT_GE(targets.back(), start + 30000000);
-    EXPECT_LT(targets.back(), start + 40000000);
-    EXPECT_GE(pc_clock_ns(), start + 30000000);
+    EXPECT_EQ(targets, std::vector<uint64_t>{start + 30000000});
+    EXPECT_EQ(pc_clock_ns(), start + 30000000);
 }
 
 // At 70 frames a second each poll in graphics mode waits for the next frame
-// to be scanned out, a retrace's length into the next 1/70 s.
+// to be scanned out, a retrace's length into the next 1/70 s: the host is
+// asked for that moment twice, to wake for the frame and to end the wait.
 TEST_F(HostSleep, TakesTheFramePacing)
 {
     pc_bios_set_mode(0x13);
     for (int i = 0; i < 5; ++i) pc_kbhit();
-    ASSERT_GE(targets.size(), 4u);
-    for (uint64_t t : targets) EXPECT_EQ(t % (1000000000ull / 70), 1400000u) << "target " << t;
+    std::vector<uint64_t> frames;
+    for (uint64_t k = 6; k <= 10; ++k) frames.insert(frames.end(), 2, k * period_ns + retrace_ns);
+    EXPECT_EQ(targets, frames);
 }
 
+// The spin sees the bit clear until the next retrace begins, then set.
 TEST_F(HostSleep, TakesTheRetraceWait)
 {
     pc_bios_set_mode(0x13);
     vga_wait_retrace();
     ASSERT_FALSE(targets.empty());
-    uint64_t now = pc_clock_ns();
-    EXPECT_LT(now % (1000000000ull / 70), 1400000u) << "returns inside a retrace";
+    EXPECT_EQ(targets.back(), 6 * period_ns) << "the retrace's start";
+    EXPECT_EQ(pc_clock_ns(), 6 * period_ns);
 }
 }

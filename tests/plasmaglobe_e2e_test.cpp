@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <regex>
+#include <thread>
 
 namespace {
 const std::string program = GLOBE_BIN_DIR "/plasmaglobe";
@@ -149,9 +155,8 @@ TEST(Plasmaglobe, AScreenshotThatCannotBeWrittenIsOneLineAndTheRunEndsNormally)
     }
 }
 
-// A link planted at the capture's name, or at a name a temporary file
-// could be guessed to have, points at a file of someone else's: it is never
-// written through, and the capture lands as a file of its own.
+// A link planted at the capture's name points at a file of someone else's:
+// it is never written through, and the capture lands as a file of its own.
 TEST(Plasmaglobe, ALinkPlantedWhereACaptureGoesIsNeverWrittenThrough)
 {
     for (const char* setting : {"GLOBE_SCREENSHOT", "GLOBE_RECORD"}) {
@@ -159,7 +164,6 @@ TEST(Plasmaglobe, ALinkPlantedWhereACaptureGoesIsNeverWrittenThrough)
         std::string out = dir + "/capture" + ext;
         write_file(dir + "/victim", "precious");
         std::filesystem::create_symlink(dir + "/victim", out);
-        std::filesystem::create_symlink(dir + "/victim", out + ".part");
         RunOptions options;
         options.env = {"GLOBE_VIDEO=none", "GLOBE_FRAMES=3", "GLOBE_CLOCK=virtual", std::string(setting) + "=" + out};
         RunResult r = run({program}, options);
@@ -167,9 +171,48 @@ TEST(Plasmaglobe, ALinkPlantedWhereACaptureGoesIsNeverWrittenThrough)
         EXPECT_EQ(read_file(dir + "/victim"), "precious") << setting;
         EXPECT_FALSE(std::filesystem::is_symlink(out)) << setting;
         EXPECT_GT(std::filesystem::file_size(out), 100u) << setting;
-        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"capture" + ext, "capture" + ext + ".part", "victim"}))
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"capture" + ext, "victim"}))
             << setting << ": nothing else was left";
     }
+}
+
+// The recording's temporary file, swapped for a link to someone else's file
+// the moment it appears: the recording goes on into the file it opened, and
+// nothing is written through the link.
+TEST(Plasmaglobe, ALinkPlantedAtTheTemporaryFileIsNeverWrittenThrough)
+{
+    std::string dir = temp_dir("temp-link");
+    write_file(dir + "/victim", "precious");
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_CREATE), 0);
+    std::atomic<bool> planted = false, ended = false;
+    std::thread planter([&] {
+        alignas(inotify_event) char buffer[4096];
+        pollfd ready{watch, POLLIN, 0};
+        while (!planted && !ended) {
+            ssize_t n = poll(&ready, 1, 100) > 0 ? read(watch, buffer, sizeof buffer) : 0;
+            for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len) {
+                std::string name = reinterpret_cast<inotify_event*>(p)->name;
+                if (!name.starts_with("capture.gif.")) continue;
+                std::string path = dir + "/" + name;
+                planted = unlink(path.c_str()) == 0 && symlink((dir + "/victim").c_str(), path.c_str()) == 0;
+            }
+        }
+    });
+    RunOptions options;
+    // Half a second of the real clock: the temporary file lives that long.
+    options.env = {"GLOBE_VIDEO=none", "GLOBE_FRAMES=35", "GLOBE_RECORD=" + dir + "/capture.gif"};
+    RunResult r = run({program}, options);
+    ended = true;
+    planter.join();
+    close(watch);
+    ASSERT_TRUE(planted) << "no temporary file appeared beside capture.gif";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(read_file(dir + "/victim"), "precious");
+    std::vector<std::string> left = files_in(dir);
+    EXPECT_TRUE(left == (std::vector<std::string>{"capture.gif", "victim"}) || left == std::vector<std::string>{"victim"})
+        << "only what the run renamed into place, if anything: " << testing::PrintToString(left);
 }
 
 TEST(Plasmaglobe, WithoutADisplayItSaysHowToEndTheRun)

@@ -497,3 +497,30 @@ TEST(Rawconv, HelpExplainsTheUsage)
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
 }
 }
+
+// A disk that takes no more: the line names the file asked for, never the
+// temporary file written first, and nothing is left behind.
+TEST(Rawconv, AFullDiskNamesTheFileAskedFor)
+{
+    std::string dir = temp_dir("full");
+    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+    ASSERT_EQ(run_in(dir, {"pic.tga", "pic"}).status, 0);
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        std::string file;   // the one the line names
+    } cases[] = {
+        {"a pair", {"pic.tga", "out"}, "out.raw"},
+        {"a small PNG, held back until it is flushed", {"--to-png", "pic", "out.png"}, "out.png"},
+    };
+    for (const Case& c : cases) {
+        RunOptions options;
+        options.dir = dir;
+        std::vector<std::string> argv = {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"", rawconv};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunResult r = run(argv, options);
+        EXPECT_EQ(r.status, 1) << c.why;
+        EXPECT_EQ(r.err, "rawconv: cannot write " + c.file + ": File too large\n") << c.why;
+        EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "pic.raw", "pic.pal"})) << c.why;
+    }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -54,13 +55,16 @@ Gif decode(const std::string& path)
     return g;
 }
 
-// Records `frames` frames at the default 70 a second, on the virtual clock:
-// the run takes no real time and the frames' moments are exact.
-RunResult record(const std::vector<std::string>& args, const std::string& gif, int frames)
+// Records `frames` frames at the default 70 a second (or as `env` says), on
+// the virtual clock: the run takes no real time and the frames' moments are
+// exact.
+RunResult record(const std::vector<std::string>& args, const std::string& gif, int frames,
+                 std::vector<std::string> env = {})
 {
     RunOptions options;
     options.env = {"GLOBE_VIDEO=none", "GLOBE_CLOCK=virtual", "GLOBE_TIME=5", "GLOBE_FRAMES=" + std::to_string(frames),
                    "GLOBE_RECORD=" + gif};
+    options.env.insert(options.env.end(), env.begin(), env.end());
     return run(args, options);
 }
 
@@ -93,6 +97,20 @@ TEST(Recording, OneSecondAtSeventyFramesPlaysForOneSecond)
         << "no temporary file is left";
 }
 
+// Unpaced on the virtual clock, which stands still while the program draws,
+// each frame drawn is shown: the recording is the one at the VGA's 70.
+TEST(Recording, UnpacedOnTheVirtualClockEveryFrameDrawnIsShown)
+{
+    std::string dir = temp_dir("record-unpaced");
+    RunResult paced = record({GLOBE_BIN_DIR "/plasmaglobe"}, dir + "/paced.gif", 70);
+    RunResult unpaced = record({GLOBE_BIN_DIR "/plasmaglobe"}, dir + "/unpaced.gif", 70, {"GLOBE_FPS=0"});
+    ASSERT_EQ(paced.status, 0) << paced.err;
+    ASSERT_EQ(unpaced.status, 0) << unpaced.err;
+    EXPECT_EQ(unpaced.err, "");
+    EXPECT_EQ(decode(dir + "/unpaced.gif").total_cs, 100);
+    EXPECT_EQ(read_file(dir + "/unpaced.gif"), read_file(dir + "/paced.gif"));
+}
+
 TEST(Recording, RawglobeRecordsTheEarth)
 {
     std::string gif = temp_dir("record-raw") + "/earth.gif";
@@ -111,5 +129,46 @@ TEST(Recording, AnUnwritableRecordingIsReportedAndTheRunGoesOn)
     EXPECT_NE(r.out.find("Texture map: Zendrel/Corvanex\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("/nonexistent/dir/spin.gif"), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+// Signals while recording: one SIGTERM ends the run at its next frame with
+// the recording complete; a second at once, or SIGQUIT, ends it at once,
+// without a recording and without the temporary file it was written to.
+TEST(Recording, ASignalThatEndsTheRunLeavesNoTemporaryFile)
+{
+    struct Case {
+        const char* why;
+        const char* signals;   // sent once the recording is under way
+        int status;
+        bool complete;         // the recording is there, whole
+        bool may_complete;     // the first signal may have been seen first
+    } cases[] = {
+        {"one SIGTERM", "kill -TERM $p", 128 + SIGTERM, true, true},
+        {"a second SIGTERM at once", "kill -TERM $p; kill -TERM $p", 128 + SIGTERM, false, true},
+        {"SIGQUIT", "kill -QUIT $p", 128 + SIGQUIT, false, false},
+        {"SIGINT, then SIGHUP at once", "kill -INT $p; kill -HUP $p", 0, false, true},
+    };
+    for (const Case& c : cases) {
+        std::string dir = temp_dir("signalled");
+        RunOptions options;
+        options.dir = dir;
+        options.env = {"GLOBE_VIDEO=none", "GLOBE_RECORD=spin.gif"};
+        // Signalled once frames have gone into the temporary file.
+        std::string script = "ulimit -c 0; \"$0\" & p=$!; "
+                             "until [ \"$(cat spin.gif.?????? 2>/dev/null | wc -c)\" -gt 4096 ]; do sleep 0.01; done; " +
+                             std::string(c.signals) + "; wait $p";
+        RunResult r = run({"/bin/sh", "-c", script, GLOBE_BIN_DIR "/plasmaglobe"}, options);
+        if (c.status) {
+            EXPECT_EQ(r.status, c.status) << c.why << ": " << r.err;
+        } else {
+            EXPECT_GT(r.status, 128) << c.why << ": " << r.err;
+        }
+        std::vector<std::string> left = files_in(dir);
+        bool recorded = left == std::vector<std::string>{"spin.gif"};
+        EXPECT_TRUE(left.empty() || recorded) << c.why << ": " << (left.empty() ? "" : left[0]) << " was left";
+        EXPECT_TRUE(recorded || !c.complete) << c.why << ": no recording";
+        EXPECT_TRUE(!recorded || c.may_complete) << c.why << ": a recording, though it ended at once";
+        EXPECT_TRUE(!recorded || decode(dir + "/spin.gif").ok) << c.why << ": a recording, but not whole";
+    }
 }
 }

@@ -9,6 +9,8 @@
 #include "tools/rawconv_quantize.h"
 #include "tools/rawconv_size.h"
 
+#include "temp_file.h"
+
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -91,6 +93,7 @@ int convert(const std::string& picture_path, const std::string& name, const Size
 
 int main(int argc, char** argv)
 {
+    temp_catch_ending_signals();   // an interrupted run leaves no temporary file
     std::vector<std::string> args(argv + 1, argv + argc), positional;
     bool dither = true, nearest = false, png = false, options_done = false;
     Size size;

@@ -80,7 +80,7 @@ std::string cut_short(int64_t has, int64_t needs)
            (needs > 0 ? std::to_string(needs) : "more");
 }
 
-bool read_bmp(Reader& in, Rgb* out, std::string* error)
+bool read_bmp(Reader& in, RgbPicture* out, std::string* error)
 {
     uint8_t h[14 + 124];
     if (!in.take(h, 18)) {
@@ -183,7 +183,7 @@ bool read_bmp(Reader& in, Rgb* out, std::string* error)
     return true;
 }
 
-bool read_tga(Reader& in, Rgb* out, std::string* error)
+bool read_tga(Reader& in, RgbPicture* out, std::string* error)
 {
     uint8_t h[18];
     if (!in.take(h, 18) || !tga_sniff(h, 18)) {
@@ -274,7 +274,7 @@ bool tga_sniff(const uint8_t* b, size_t size)
     return false;
 }
 
-bool bmp_tga_read(FILE* f, BmpTga format, Rgb* out, std::string* error)
+bool bmp_tga_read(FILE* f, BmpTga format, RgbPicture* out, std::string* error)
 {
     struct stat st;
     if (fstat(fileno(f), &st) != 0 || std::fseek(f, 0, SEEK_SET) != 0) {

@@ -9,7 +9,7 @@
 //        (8-bit), uncompressed or run-length encoded.
 // Transparent parts are laid on black here already.
 //
-//   FILE* f = ...;  Rgb picture;  std::string error;
+//   FILE* f = ...;  RgbPicture picture;  std::string error;
 //   if (!bmp_tga_read(f, BmpTga::bmp, &picture, &error)) ...
 #pragma once
 
@@ -21,7 +21,7 @@
 enum class BmpTga { bmp, tga };
 
 // Red, green, blue per pixel, row by row from the top.
-struct Rgb {
+struct RgbPicture {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;
 };
@@ -34,4 +34,4 @@ bool tga_sniff(const uint8_t* bytes, size_t size);
 // picture_size_ok refuses, a form not listed above, or a file shorter
 // than its header calls for is refused with a reason in `error` (no "cannot
 // read" prefix), before any pixel memory is taken.
-bool bmp_tga_read(FILE* f, BmpTga format, Rgb* out, std::string* error);
+bool bmp_tga_read(FILE* f, BmpTga format, RgbPicture* out, std::string* error);

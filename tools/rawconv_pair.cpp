@@ -4,7 +4,7 @@
 #include "tools/rawconv_pair.h"
 
 #include "rawglobe/open_file.h"
-#include "tools/rawconv_file.h"
+#include "temp_file.h"
 #include "tools/rawconv_size.h"
 
 #include <sys/stat.h>
@@ -94,21 +94,22 @@ bool read_pair(const std::string& name, IndexedImage* out, std::string* error)
     const std::string raw = name + ".raw", pal = name + ".pal";
     std::string raw_data, pal_data;
     size_t raw_size = 0, pal_size = 0;
-    if (!read_start(raw, 4 + max_texels, &raw_data, &raw_size, error) ||
+    if (!read_start(raw, raw_header_bytes + max_texels, &raw_data, &raw_size, error) ||
         !read_start(pal, 768, &pal_data, &pal_size, error))
         return false;
     if (raw_size < size_t(raw_header_bytes)) {
-        *error = raw + " is shorter than its 4-byte header";
+        *error = raw + " is shorter than its " + std::to_string(raw_header_bytes) + "-byte header";
         return false;
     }
     const auto* header = reinterpret_cast<const uint8_t*>(raw_data.data());
     int w = raw_field(header), h = raw_field(header + 2);
-    if (long(raw_size) != 4 + long(w) * h) {
-        *error = raw + " is " + std::to_string(raw_size) + " bytes long, not the 4 + " + std::to_string(w) +
+    if (long(raw_size) != raw_header_bytes + long(w) * h) {
+        *error = raw + " is " + std::to_string(raw_size) + " bytes long, not the " + std::to_string(raw_header_bytes) +
+                 " + " + std::to_string(w) +
                  " x " + std::to_string(h) + " its header calls for";
         return false;
     }
-    if (w < 1 || w > max_width || h < 1 || long(w) * h > max_texels) {
+    if (!sphere_can_show(w, h) || long(w) * h > max_texels) {
         *error = raw + " is " + std::to_string(w) + " x " + std::to_string(h) + ": rawglobe shows images 1 to " +
                  std::to_string(max_width) + " wide, at least 1 high, of at most " + std::to_string(max_texels) +
                  " bytes";
@@ -120,7 +121,7 @@ bool read_pair(const std::string& name, IndexedImage* out, std::string* error)
     }
     out->width = w;
     out->height = h;
-    out->pixels.assign(raw_data.begin() + 4, raw_data.end());
+    out->pixels.assign(raw_data.begin() + raw_header_bytes, raw_data.end());
     for (int i = 0; i < 768; ++i) out->palette[i] = uint8_t(pal_data[i]) & 0x3F;
     return true;
 }

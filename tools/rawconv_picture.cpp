@@ -120,7 +120,7 @@ bool to_picture(vips::VImage image, Size size, Picture* out)
 bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* out, std::string* reason)
 {
     if (format == Format::bmp || format == Format::tga) {
-        Rgb rgb;
+        RgbPicture rgb;
         if (!bmp_tga_read(f, format == Format::bmp ? BmpTga::bmp : BmpTga::tga, &rgb, reason)) return false;
         Size size = given ? *given : default_size(rgb.width, rgb.height);
         auto image = vips::VImage::new_from_memory(rgb.rgb.data(), rgb.rgb.size(), rgb.width, rgb.height, 3,

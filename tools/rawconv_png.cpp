@@ -4,7 +4,7 @@
 #include "tools/rawconv_png.h"
 
 #include "indexed_png.h"
-#include "tools/rawconv_file.h"
+#include "temp_file.h"
 
 bool write_png(const std::string& path, const IndexedImage& image, std::string* error)
 {

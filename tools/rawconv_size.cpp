@@ -52,7 +52,7 @@ bool parse_size(const std::string& text, Size* out, std::string* error)
         *error = "--size " + text + " is not WIDTHxHEIGHT, such as 320x160";
         return false;
     }
-    if (s.width < min_width || s.width > max_width || s.height < 1 || long(s.width) * s.height > max_texels) {
+    if (!sphere_can_show(s.width, s.height) || s.width < min_width || long(s.width) * s.height > max_texels) {
         *error = "--size " + text + " cannot go on the globe: the width must be " + std::to_string(min_width) + " to " +
                  std::to_string(max_width) + ", the height at least 1, and width x height at most " +
                  std::to_string(max_texels);

@@ -28,7 +28,8 @@ struct SeamHost {
     void (*gather_keys)(int timeout_ms);
     // Optional: returns once the clock reads `ns`, for a host that must get
     // the processor back while the machine waits (a browser page's loop
-    // stops while code runs). Without it the machine sleeps the thread.
+    // stops while code runs). Without it the machine sleeps the thread. On
+    // the virtual clock it is called too, the clock reading `ns` already.
     void (*sleep_until)(uint64_t ns) = nullptr;
 };
 

@@ -2,9 +2,11 @@
 // settings.h - the GLOBE_* settings, read from the environment once, before
 // the program's main runs. The machine's own are here: the pace, the frames,
 // the time, the scripted keys and the clock. A host (seam.h) declares its
-// own in the same form and reads them as it attaches. A value that is not
-// valid ends the process with one line on standard error (the setting, its
-// value, what it accepts) and status 2.
+// own in the same form and reads them as it attaches; with no host attached,
+// a setting that asks for what only one gives (a display, a screenshot, a
+// recording) is refused. A value that is not valid ends the process with one
+// line on standard error (the setting, its value, what it accepts) and
+// status 2.
 //
 // A setting is one rule in its owner's table, read in the table's order:
 //   struct Mine { int thing = 5; };

@@ -19,6 +19,11 @@
 constexpr int sphere_min_visible_width = 7;
 constexpr int sphere_max_width = 1143;
 
+// Whether the mapper shows a texture of `width` x `height`: 1 to
+// sphere_max_width wide (narrower than sphere_min_visible_width it draws
+// nothing), and at least 1 high.
+inline bool sphere_can_show(int width, int height) { return width >= 1 && width <= sphere_max_width && height >= 1; }
+
 struct SphereMap {
     int16_t rows = 0;                        // screen rows of the sphere
     int16_t radius = 0;
