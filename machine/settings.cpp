@@ -126,6 +126,11 @@ bool settings_parse(const std::function<const char*(const char*)>& lookup, Setti
         if (std::strcmp(v, "virtual") == 0) s.virtual_clock = true;
         else if (std::strcmp(v, "real") != 0) reject("GLOBE_CLOCK", v, "real or virtual");
     }
+    if (const char* v = get("GLOBE_SIMD")) {
+        PcVector vector;
+        if (pc_vector_named(v, &vector) && pc_has_vector(vector)) s.simd = vector;
+        else reject("GLOBE_SIMD", v, (pc_vector_names() + ", what this processor has").c_str());
+    }
     if (!rejection().empty()) {
         *error = rejection();
         return false;

@@ -5,8 +5,11 @@
 // recording) in a program built without them.
 #pragma once
 
+#include <globe/pc.h>
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,7 @@ struct Settings {
     int scale = 0;              // window scale; 0: chosen to fit
     std::string record;         // GIF recorded while in graphics mode
     std::vector<ScriptedKey> keys;   // in the order they arrive
+    std::optional<PcVector> simd;    // the vector set the loops use; unset: the widest there is
 };
 
 const Settings& settings();
