@@ -29,8 +29,6 @@ struct Setup {
 
 const SphereMap map = sphere_build(255, 60);
 
-const PcVector vector_sets[] = {PcVector::off, PcVector::avx2, PcVector::avx512vbmi};
-
 // The plasma as written down, six look-ups per texel. The phases, the table
 // and the texture pointer are local copies: stored through the global
 // texture pointer, every byte written might change them, and the compiler
@@ -107,7 +105,7 @@ const char* work_name(Work work)
 void register_cases()
 {
     for (Work work : {Work::plasma, Work::draw, Work::frame}) {
-        for (PcVector vector : vector_sets)
+        for (PcVector vector : pc_vectors)
             benchmark::RegisterBenchmark((std::string(work_name(work)) + "/" + pc_vector_name(vector)).c_str(),
                                          measure, work, vector, false);
         benchmark::RegisterBenchmark((std::string(work_name(work)) + "/straight").c_str(), measure, work,
@@ -136,16 +134,23 @@ public:
         for (Work work : {Work::plasma, Work::draw, Work::frame}) {
             std::string name = work_name(work);
             double plain = time(name + "/off"), straight = time(name + "/straight");
-            for (PcVector vector : vector_sets) {
+            for (PcVector vector : pc_vectors) {
                 double t = time(name + "/" + pc_vector_name(vector));
                 if (t > 0)
-                    std::printf("%-14s %-11s %10.0f %9.2f %11.2f\n", name.c_str(), pc_vector_name(vector), t,
-                                plain / t, straight / t);
+                    std::printf("%-14s %-11s %10.0f %9s %11s\n", name.c_str(), pc_vector_name(vector), t,
+                                ratio(plain, t).c_str(), ratio(straight, t).c_str());
             }
         }
     }
 
 private:
+    // How many times `t` goes into `baseline`; "-" when either was not run.
+    static std::string ratio(double baseline, double t)
+    {
+        char text[32] = "-";
+        if (baseline > 0 && t > 0) std::snprintf(text, sizeof text, "%.2f", baseline / t);
+        return text;
+    }
     double time(const std::string& name) const
     {
         auto it = ns.find(name);

@@ -7,6 +7,7 @@
 #include <globe/settings.h>
 
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__) && defined(__GLIBC__)
 #include <sys/platform/x86.h>
@@ -16,23 +17,16 @@
 namespace {
 bool interrupts = true;
 
-// Every set, narrowest first, with its name.
-struct VectorSet {
-    PcVector vector;
-    const char* name;
-};
-constexpr VectorSet vector_sets[] = {
-    {PcVector::off, "off"},
-    {PcVector::avx2, "avx2"},
-    {PcVector::avx512vbmi, "avx512vbmi"},
-};
+// Each set's name, in the order of pc_vectors.
+constexpr const char* vector_names[] = {"off", "avx2", "avx512vbmi"};
+static_assert(std::size(vector_names) == std::size(pc_vectors));
 
 // The widest set this processor has.
 PcVector widest()
 {
     PcVector best = PcVector::off;
-    for (const VectorSet& set : vector_sets)
-        if (pc_has_vector(set.vector)) best = set.vector;
+    for (PcVector vector : pc_vectors)
+        if (pc_has_vector(vector)) best = vector;
     return best;
 }
 
@@ -53,7 +47,8 @@ bool pc_has_vector(PcVector vector)
     case PcVector::off: return true;
 #if GLOBE_X86_FEATURES
     // The byte permutes come with AVX-512's byte and word operations, on
-    // its foundation.
+    // its foundation; their loops count lanes with BMI2, which every such
+    // processor has.
     case PcVector::avx2: return CPU_FEATURE_ACTIVE(AVX2);
     case PcVector::avx512vbmi:
         return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
@@ -63,18 +58,13 @@ bool pc_has_vector(PcVector vector)
     }
 }
 
-const char* pc_vector_name(PcVector vector)
-{
-    for (const VectorSet& set : vector_sets)
-        if (set.vector == vector) return set.name;
-    return "";
-}
+const char* pc_vector_name(PcVector vector) { return vector_names[static_cast<int>(vector)]; }
 
 bool pc_vector_named(const char* name, PcVector* vector)
 {
-    for (const VectorSet& set : vector_sets)
-        if (std::strcmp(set.name, name) == 0) {
-            *vector = set.vector;
+    for (PcVector v : pc_vectors)
+        if (std::strcmp(pc_vector_name(v), name) == 0) {
+            *vector = v;
             return true;
         }
     return false;
@@ -83,8 +73,8 @@ bool pc_vector_named(const char* name, PcVector* vector)
 std::string pc_vector_names()
 {
     std::vector<std::string> names;
-    for (const VectorSet& set : vector_sets)
-        if (pc_has_vector(set.vector)) names.push_back(set.name);
+    for (PcVector vector : pc_vectors)
+        if (pc_has_vector(vector)) names.push_back(pc_vector_name(vector));
     std::string list = names[0];
     for (size_t i = 1; i < names.size(); ++i) list += (i + 1 < names.size() ? ", " : " or ") + names[i];
     return list;

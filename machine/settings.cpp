@@ -129,7 +129,7 @@ bool settings_parse(const std::function<const char*(const char*)>& lookup, Setti
     if (const char* v = get("GLOBE_SIMD")) {
         PcVector vector;
         if (pc_vector_named(v, &vector) && pc_has_vector(vector)) s.simd = vector;
-        else reject("GLOBE_SIMD", v, (pc_vector_names() + ", what this processor has").c_str());
+        else reject("GLOBE_SIMD", v, ("a vector set this processor has (" + pc_vector_names() + ")").c_str());
     }
     if (!rejection().empty()) {
         *error = rejection();

@@ -103,7 +103,7 @@ TEST_P(PlasmaLoops, EveryTexelIsTheSixTermSum)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachVectorSet, PlasmaLoops,
-                         ::testing::Values(PcVector::off, PcVector::avx2, PcVector::avx512vbmi),
+                         ::testing::ValuesIn(pc_vectors),
                          [](const auto& info) { return std::string(pc_vector_name(info.param)); });
 
 TEST_F(Plasma, AdvanceUsesTheJitterOfTheNextPosition)

@@ -241,6 +241,6 @@ TEST_P(SphereDrawLoops, EveryWidthDrawsThePlainLoopsAndTheReferenceFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P(EachVectorSet, SphereDrawLoops,
-                         ::testing::Values(PcVector::off, PcVector::avx2, PcVector::avx512vbmi),
+                         ::testing::ValuesIn(pc_vectors),
                          [](const auto& info) { return std::string(pc_vector_name(info.param)); });
 }

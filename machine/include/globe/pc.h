@@ -59,6 +59,7 @@ bool pc_interrupts_enabled();
 //   switch (pc_vector()) { case PcVector::avx2: ...; default: plain loop }
 // Each set draws exactly what the plain loops draw; off is those loops.
 enum class PcVector { off, avx2, avx512vbmi };
+constexpr PcVector pc_vectors[] = {PcVector::off, PcVector::avx2, PcVector::avx512vbmi};   // narrowest first
 // The set in use: GLOBE_SIMD's choice, else the widest this processor has.
 PcVector pc_vector();
 // Whether this processor has `vector`; off it always has.
