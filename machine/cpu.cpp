@@ -10,7 +10,13 @@
 #include <iterator>
 
 #if defined(__x86_64__) && defined(__GLIBC__)
+#if defined(__clang__)   // the header's functions return C's _Bool, which clang's C++ lacks
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
 #define GLOBE_X86_FEATURES 1
 #endif
 

@@ -5,7 +5,7 @@
 
 #include <immintrin.h>
 
-__attribute__((target("avx2"))) void plasma_render_avx2(uint8_t* t)
+[[gnu::target("avx2")]] void plasma_render_avx2(uint8_t* t)
 {
     PlasmaTerms terms;
     plasma_sum_terms(&terms);

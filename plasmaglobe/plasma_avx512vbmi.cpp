@@ -11,7 +11,7 @@
 
 #include <array>
 
-#define GLOBE_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define GLOBE_AVX512VBMI [[gnu::target("avx512f,avx512bw,avx512vbmi")]]
 
 namespace {
 struct Wave {

@@ -10,7 +10,7 @@
 
 #include <immintrin.h>
 
-#define GLOBE_AVX2 __attribute__((target("avx2")))
+#define GLOBE_AVX2 [[gnu::target("avx2")]]
 
 namespace {
 // The texel at each index (below 16 * tables) among the 16 * tables from

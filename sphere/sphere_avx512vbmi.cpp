@@ -11,7 +11,7 @@
 
 #include <immintrin.h>
 
-#define GLOBE_AVX512VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+#define GLOBE_AVX512VBMI [[gnu::target("avx512f,avx512bw,avx512vbmi,bmi2")]]
 
 namespace {
 // The low `n` lanes of 64 (all of them from 64 on; none below 1).
