@@ -58,6 +58,7 @@ SphereMap sphere_build(int16_t w, int16_t h)
         }
     }
 
+    // The vector draws' rows, as the screen and the tables above give them.
     for (int i = 0; i < sphere_visible_rows(map); ++i) {
         const std::vector<int16_t>& o = map.offset[i];
         const int n = map.half_width[i];
@@ -69,7 +70,8 @@ SphereMap sphere_build(int16_t w, int16_t h)
         for (int k = n - 1; k >= 0; --k) map.across.push_back(static_cast<int16_t>(-o[k]));
         for (int k = 1; k < n; ++k) map.across.push_back(o[k]);
         map.across.resize(at + pixels.count);
-        for (int j = at; j < at + pixels.count; ++j) map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
+        for (int j = at; j < at + pixels.count; ++j)
+            map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
     }
     map.across.resize(map.across.size() + sphere_across_spare);
     map.across_low.resize(map.across.size());

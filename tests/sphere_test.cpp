@@ -190,6 +190,22 @@ TEST_F(SphereDraw, TheLastRowsLeftHalfIsDrawnWhole)
     }
 }
 
+// A map of the tables alone, as a program might fill one in by hand, has
+// none of the vector loops' rows: it is drawn whole, by the plain loops.
+TEST_F(SphereDraw, AMapOfTheTablesAloneIsDrawnWhole)
+{
+    SphereMap by_hand;
+    by_hand.rows = plasma.rows;
+    by_hand.radius = plasma.radius;
+    by_hand.half_width = plasma.half_width;
+    by_hand.offset = plasma.offset;
+    by_hand.row_start = plasma.row_start;
+    sphere_draw(by_hand, texture, 121);
+    const std::string block(reinterpret_cast<const char*>(texture), 65536);
+    std::vector<uint8_t> expected = reference_frame(plasma, block, 121);
+    EXPECT_EQ(std::memcmp(frame, expected.data(), 64000), 0);
+}
+
 // Each vector set's loops, where this processor has them: the frame of
 // every width the mapper handles, at phases that read before the block's
 // start (0: the top rows' left halves) and past its end (W - 1, with a

@@ -36,14 +36,16 @@ struct SphereMap {
     std::vector<std::vector<int16_t>> offset;  // texel distance per column
     std::vector<uint16_t> row_start;         // first texel of the sampled row
 
-    // Derived from the tables above, for the draws that read a row's
-    // stretch of texels at once. `spans`: the rows that are drawn (0 wide
-    // and below the 200 visible ones are not), top to bottom. `across`:
-    // each such row's pixels left to right, as texel distances from its
-    // centre texel (-offset[i][n-1] ... 0 ... offset[i][n-1], growing all
-    // the way), then sphere_across_spare entries for reads past a row's
-    // end. `across_low`: the same pixels' distances from their row's
-    // leftmost texel, modulo 256, at the same places.
+    // Derived from the tables above by sphere_build, for the draws that
+    // read a row's stretch of texels at once (a map filled in by hand
+    // leaves them empty and is drawn by the plain loops). `spans`: the rows
+    // that are drawn (0 wide and below the 200 visible ones are not), top
+    // to bottom. `across`: each such row's drawn pixels left to right, as
+    // texel distances from its centre texel (-offset[i][n-1] ... 0 ...
+    // offset[i][n-1], growing all the way), then sphere_across_spare
+    // entries for reads past a row's end. `across_low`: the same pixels'
+    // distances from their row's leftmost texel, modulo 256, at the same
+    // places.
     std::vector<SphereSpan> spans;
     std::vector<int16_t> across;
     std::vector<uint8_t> across_low;
