@@ -9,18 +9,20 @@
 #include <algorithm>
 #include <cstdint>
 
-// Row i's pixels, half_width `n` > 0: `count` of them from offset `start`
-// of the screen frame. Rows below the 200 visible ones are not drawn, and
-// the last visible row stops at the frame's end, so no write leaves the
-// screen frame; a row's left half always ends inside it.
+// Where row i lies on the screen, for half-width `n` > 0: its centre pixel,
+// the pixels from the centre rightwards that are drawn (1 ... n), and the
+// row's pixels from its leftmost one. Rows below the 200 visible ones are
+// not drawn, and the last visible row stops at the frame's end, so no write
+// leaves the screen frame; a row's left half always ends inside it.
+inline int sphere_visible_rows(const SphereMap& map) { return std::min<int>(map.rows, 200); }
+inline int sphere_centre(int i) { return 320 * i + 160; }
+inline int sphere_right_half(int i, int n) { return std::min(n, 64000 - sphere_centre(i)); }
 struct SphereRowPixels {
     int start, count;
 };
-inline int sphere_visible_rows(const SphereMap& map) { return std::min<int>(map.rows, 200); }
 inline SphereRowPixels sphere_row_pixels(int i, int n)
 {
-    const int start = 320 * i + 160 - (n - 1);
-    return {start, std::min(2 * n - 1, 64000 - start)};
+    return {sphere_centre(i) - (n - 1), (n - 1) + sphere_right_half(i, n)};
 }
 
 // `count` pixels of a row, one at a time: texel distances `across` from

@@ -12,18 +12,18 @@
 // registers instead of being reloaded after every store.
 void sphere_draw_plain(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
+    const int rows = sphere_visible_rows(map);
     uint8_t* const screen = pc_vram();
     const uint8_t* __restrict tex = texture;
-    for (int i = 0; i < sphere_visible_rows(map); ++i) {
+    for (int i = 0; i < rows; ++i) {
         const int n = map.half_width[i];
         if (n <= 0) continue;
-        const SphereRowPixels pixels = sphere_row_pixels(i, n);
-        const int n_right = pixels.count - (n - 1);
         const uint16_t base = static_cast<uint16_t>(map.row_start[i] + phase);
+        const int n_right = sphere_right_half(i, n);
         const uint16_t* __restrict offset = reinterpret_cast<const uint16_t*>(map.offset[i].data());
         // The centre is the left half's first pixel, written after the
         // right half's would have been, as the mapper always drew it.
-        uint8_t* __restrict out = screen + pixels.start;
+        uint8_t* __restrict out = screen + sphere_centre(i) - (n - 1);
 #pragma GCC unroll 8
         for (int k = n - 1; k >= 0; --k) *out++ = tex[static_cast<uint16_t>(base - offset[k])];
 #pragma GCC unroll 8
