@@ -43,8 +43,7 @@ GLOBE_AVX512VBMI inline Window window_inside(const uint8_t* at, int inside)
 }
 
 // A row of `count` pixels, 64 at a time (the last ones masked), each the
-// texel at its index in the 128 from `at` on, or with the top bit set in
-// the 128 after them.
+// texel at its index in the 128 from `at` on.
 GLOBE_AVX512VBMI [[gnu::always_inline]] inline void draw_row_in_128(uint8_t* out, const uint8_t* index, int count,
                                                                     const uint8_t* at)
 {
@@ -54,6 +53,8 @@ GLOBE_AVX512VBMI [[gnu::always_inline]] inline void draw_row_in_128(uint8_t* out
     _mm512_mask_storeu_epi8(out + j, first_lanes(count - j), look_up(near, _mm512_loadu_si512(index + j)));
 }
 
+// The same in the 256 from `at` on, the index's top bit choosing between
+// the near 128 and the far.
 GLOBE_AVX512VBMI [[gnu::always_inline]] inline __m512i look_up_256(const Window& near, const Window& far, __m512i index)
 {
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), look_up(near, index), look_up(far, index));
