@@ -1,14 +1,21 @@
 // SPDX-License-Identifier: MIT
 // globe_bench.cpp - the plasma globe's costs: building the sphere tables once,
-// and per frame the plasma, the sphere draw and the two together, each
-// beside its straight transcription (the plasma's six look-ups per texel,
-// the draw one pixel at a time from the tables), measured in the same run.
-// Run: build/bin/globe_bench
+// and per frame the plasma, the sphere draw and the two together, with the
+// loops of each vector set this processor has, beside the plain loops and
+// the straight transcription (the plasma's six look-ups per texel, the draw
+// one pixel at a time from the tables), all measured in the same run; a
+// table of the ratios follows the timings.
+// Run: build/bin/globe_bench [--benchmark_repetitions=5 ...]
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/sphere.h>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
 struct Setup {
@@ -66,50 +73,102 @@ void sphere_build_full_screen(benchmark::State& state)
 }
 BENCHMARK(sphere_build_full_screen);
 
-void render_plasma_frame(benchmark::State& state)
-{
-    for (auto _ : state) {
-        render_plasma();
-        benchmark::DoNotOptimize(texture[100]);
-    }
-}
-BENCHMARK(render_plasma_frame);
+// What one case measures: the plasma, the draw, or plasmaglobe's frame loop
+// (the plasma, its phases moved on, the draw).
+enum class Work { plasma, draw, frame };
 
-void render_plasma_six_lookups(benchmark::State& state)
+// One case: `work` with the loops of `vector`, or else (`straight`) as
+// written down.
+void measure(benchmark::State& state, Work work, PcVector vector, bool straight)
 {
-    for (auto _ : state) {
-        plasma_six_lookups();
-        benchmark::DoNotOptimize(texture[100]);
+    if (!straight && !pc_vector_use(vector)) {
+        state.SkipWithError((std::string("this processor has no ") + pc_vector_name(vector)).c_str());
+        return;
     }
-}
-BENCHMARK(render_plasma_six_lookups);
-
-// The sphere draw alone, ours and as written down.
-void sphere_draw_of(benchmark::State& state, void (*draw)(const SphereMap&, const uint8_t*, int16_t))
-{
-    int16_t phase = 0;
-    for (auto _ : state) {
-        draw(map, texture, phase);
-        phase = int16_t((phase + 1) % 255);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK_CAPTURE(sphere_draw_of, ours, sphere_draw);
-BENCHMARK_CAPTURE(sphere_draw_of, straight, sphere_draw_straight);
-
-// plasmaglobe's frame loop: the plasma, its phases moved on, the draw;
-// ours, and as written down (six look-ups, the straight draw).
-void whole_frame_of(benchmark::State& state, void (*plasma)(), void (*draw)(const SphereMap&, const uint8_t*, int16_t))
-{
+    void (*plasma)() = straight ? plasma_six_lookups : render_plasma;
+    void (*draw)(const SphereMap&, const uint8_t*, int16_t) = straight ? sphere_draw_straight : sphere_draw;
     int16_t phase = 120;
     for (auto _ : state) {
-        plasma();
-        advance_plasma();
+        if (work != Work::draw) plasma();
+        if (work == Work::frame) advance_plasma();
         phase = int16_t((phase + 1) % 255);
-        draw(map, texture, phase);
+        if (work != Work::plasma) draw(map, texture, phase);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK_CAPTURE(whole_frame_of, ours, render_plasma, sphere_draw);
-BENCHMARK_CAPTURE(whole_frame_of, straight, plasma_six_lookups, sphere_draw_straight);
+
+const char* work_name(Work work)
+{
+    return work == Work::plasma ? "render_plasma" : work == Work::draw ? "sphere_draw" : "whole_frame";
+}
+
+// Every case, as work/loops: each vector set's, then "straight".
+void register_cases()
+{
+    for (Work work : {Work::plasma, Work::draw, Work::frame}) {
+        for (PcVector vector : pc_vectors)
+            benchmark::RegisterBenchmark((std::string(work_name(work)) + "/" + pc_vector_name(vector)).c_str(),
+                                         measure, work, vector, false);
+        benchmark::RegisterBenchmark((std::string(work_name(work)) + "/straight").c_str(), measure, work,
+                                     PcVector::off, true);
+    }
+}
+
+// The console's report, keeping each case's time a frame (the median of
+// repetitions when there are several) for the ratios.
+class Ratios : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (single || run.aggregate_name == "median") ns[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+    }
+    // Each work with each vector set: its time, and how many times faster
+    // than the plain loops and than the straight transcription it is.
+    void print_table() const
+    {
+        std::printf("\n%-14s %-11s %10s %9s %11s\n", "work", "loops", "ns", "x plain", "x straight");
+        for (Work work : {Work::plasma, Work::draw, Work::frame}) {
+            std::string name = work_name(work);
+            double plain = time(name + "/off"), straight = time(name + "/straight");
+            for (PcVector vector : pc_vectors) {
+                double t = time(name + "/" + pc_vector_name(vector));
+                if (t > 0)
+                    std::printf("%-14s %-11s %10.0f %9s %11s\n", name.c_str(), pc_vector_name(vector), t,
+                                ratio(plain, t).c_str(), ratio(straight, t).c_str());
+            }
+        }
+    }
+
+private:
+    // How many times `t` goes into `baseline`; "-" when either was not run.
+    static std::string ratio(double baseline, double t)
+    {
+        char text[32] = "-";
+        if (baseline > 0 && t > 0) std::snprintf(text, sizeof text, "%.2f", baseline / t);
+        return text;
+    }
+    double time(const std::string& name) const
+    {
+        auto it = ns.find(name);
+        return it == ns.end() ? 0 : it->second;
+    }
+    std::map<std::string, double> ns;
+};
+}
+
+int main(int argc, char** argv)
+{
+    register_cases();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Ratios report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    report.print_table();
+    benchmark::Shutdown();
+    return 0;
 }

@@ -4,11 +4,14 @@
 // arithmetic that wraps modulo 256.
 #include <globe/plasma.h>
 
+#include "plasma_render.h"
+
 #include <globe/pc.h>
 #include <globe/trig.h>
 #include <globe/vga.h>
 
 #include <cmath>
+#include <cstring>
 
 uint8_t* texture = nullptr;
 uint8_t wave_table[256];
@@ -69,27 +72,50 @@ void init_jitter()
     }
 }
 
-// The column terms are the same in every row, so they are summed once per
-// frame and each row adds its own term to them; in byte arithmetic that is
-// the same sum as the six look-ups per texel.
+// The sum's terms of one frame. Each column reads the wave table from
+// phase1 on, as one stretch of the table laid twice end to end, and from
+// phase2 on at every fourth entry, which comes round again after 64
+// columns.
+void plasma_sum_terms(PlasmaTerms* __restrict terms)
+{
+    // Local copies: through a byte store anything might change, as far as
+    // the compiler knows, the phases and the table included.
+    uint8_t wave[256], twice[512], fourths[256];
+    std::memcpy(wave, wave_table, 256);
+    std::memcpy(twice, wave, 256);
+    std::memcpy(twice + 256, wave, 256);
+    const uint8_t p1 = phase1;
+    uint8_t col2 = phase2, row3 = phase3, row4 = phase4;
+    for (int x = 0; x < 64; ++x, col2 += 4) fourths[x] = wave[col2];
+    for (int copy = 64; copy < 256; copy += 64) std::memcpy(fourths + copy, fourths, 64);
+    for (int x = 0; x < 256; ++x) terms->columns[x] = static_cast<uint8_t>(twice[p1 + x] + fourths[x] - wave[x]);
+    for (int y = 0; y < 60; ++y, row3 += 3, row4 += 2)
+        terms->rows[y] = static_cast<uint8_t>(wave[row3] + wave[row4] - wave[y]);
+}
+
+// Each row but the last is filled 256 wide, the next row writing its first
+// texel over the one too many.
+void plasma_fill_plain(uint8_t* t, const PlasmaTerms& terms)
+{
+    for (int y = 0; y < 60; ++y, t += 255) {
+        const int width = y < 59 ? 256 : 255;
+        for (int x = 0; x < width; ++x) t[x] = static_cast<uint8_t>(terms.columns[x] + terms.rows[y]);
+    }
+}
+
+// The loops of the processor's vector set.
 void render_plasma()
 {
-    uint8_t columns[255];
-    uint8_t col1 = phase1, col2 = phase2;
-    for (int x = 0; x < 255; ++x) {
-        columns[x] = static_cast<uint8_t>(wave_table[col1] + wave_table[col2] - wave_table[x]);
-        col1 += 1;
-        col2 += 4;
+#if defined(__x86_64__)
+    switch (pc_vector()) {
+    case PcVector::avx512vbmi: return plasma_render_avx512vbmi(texture);
+    case PcVector::avx2: return plasma_render_avx2(texture);
+    default: break;
     }
-    uint8_t* t = texture;
-    uint8_t row3 = phase3, row4 = phase4;
-    for (int y = 0; y < 60; ++y) {
-        uint8_t row = static_cast<uint8_t>(wave_table[row3] + wave_table[row4] - wave_table[y]);
-        for (int x = 0; x < 255; ++x) t[x] = static_cast<uint8_t>(columns[x] + row);
-        t += 255;
-        row3 += 3;
-        row4 += 2;
-    }
+#endif
+    PlasmaTerms terms;
+    plasma_sum_terms(&terms);
+    plasma_fill_plain(texture, terms);
 }
 
 void advance_plasma()

@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
-// sphere.cpp - the sphere's projection tables and the per-frame draw.
-// All floating point is here in sphere_build, carried in extended precision
-// and rounded to single or double exactly where the tables need it; the
-// draw is table look-ups and additions only.
+// sphere.cpp - the sphere's projection tables, and the draw handed to the
+// loops of the processor's vector set. All floating point is here in
+// sphere_build, carried in extended precision and rounded to single or
+// double exactly where the tables need it; the draws are table look-ups and
+// additions only.
 #include <globe/sphere.h>
+
+#include "sphere_draw.h"
 
 #include <globe/pc.h>
 
@@ -55,35 +58,36 @@ SphereMap sphere_build(int16_t w, int16_t h)
             map.row_start[i] = static_cast<uint16_t>(w * texture_row);
         }
     }
+
+    // The vector draws' rows, as the screen and the tables above give them.
+    for (int i = 0; i < sphere_visible_rows(map); ++i) {
+        const std::vector<int16_t>& o = map.offset[i];
+        const int n = map.half_width[i];
+        if (n <= 0) continue;
+        const SphereRowPixels pixels = sphere_row_pixels(i, n);
+        const int at = static_cast<int>(map.across.size());
+        map.spans.push_back({static_cast<int16_t>(i), static_cast<int16_t>(pixels.count), pixels.start, at,
+                             static_cast<int16_t>(-o[n - 1])});
+        for (int k = n - 1; k >= 0; --k) map.across.push_back(static_cast<int16_t>(-o[k]));
+        for (int k = 1; k < n; ++k) map.across.push_back(o[k]);
+        map.across.resize(at + pixels.count);
+        for (int j = at; j < at + pixels.count; ++j)
+            map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
+    }
+    map.across.resize(map.across.size() + sphere_across_spare);
+    map.across_low.resize(map.across.size());
     return map;
 }
 
-// Each row is one contiguous run of the screen, drawn left to right: the
-// left half with the column distances taken from the far end in, then the
-// right half outwards. The pointers are local and restrict: the screen's
-// bytes alias nothing the loops read, so the tables and the phase stay in
-// registers instead of being reloaded after every store.
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
-    // Rows below the 200 visible ones are not drawn, and the right half of
-    // the last visible row stops at the frame's end, so no write leaves the
-    // screen frame; a left half always ends inside it.
-    int rows = std::min<int>(map.rows, 200);
-    uint8_t* const screen = pc_vram();
-    const uint8_t* __restrict tex = texture;
-    for (int i = 0; i < rows; ++i) {
-        const int n = map.half_width[i];
-        if (n <= 0) continue;
-        const uint16_t base = static_cast<uint16_t>(map.row_start[i] + phase);
-        const int centre = 320 * i + 160;
-        const int n_right = std::min(n, 64000 - centre);
-        const uint16_t* __restrict offset = reinterpret_cast<const uint16_t*>(map.offset[i].data());
-        // The centre is the left half's first pixel, written after the
-        // right half's would have been, as the mapper always drew it.
-        uint8_t* __restrict out = screen + centre - (n - 1);
-#pragma GCC unroll 8
-        for (int k = n - 1; k >= 0; --k) *out++ = tex[static_cast<uint16_t>(base - offset[k])];
-#pragma GCC unroll 8
-        for (int k = 1; k < n_right; ++k) *out++ = tex[static_cast<uint16_t>(base + offset[k])];
-    }
+#if defined(__x86_64__)
+    // A map not made by sphere_build may lack what the vector loops read.
+    if (!map.across.empty()) switch (pc_vector()) {
+        case PcVector::avx512vbmi: return sphere_draw_avx512vbmi(map, texture, phase);
+        case PcVector::avx2: return sphere_draw_avx2(map, texture, phase);
+        default: break;
+        }
+#endif
+    sphere_draw_plain(map, texture, phase);
 }

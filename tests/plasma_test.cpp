@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// plasma_test.cpp - the plasma globe's wave table, its first frame, the phase
-// drift, the seeding of its jitter tables and the blue palette.
+// plasma_test.cpp - the plasma globe's wave table, its first frame and every
+// texel with each vector set's loops, the phase drift, the seeding of its
+// jitter tables and the blue palette.
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/vga.h>
@@ -59,6 +60,52 @@ TEST_F(Plasma, EveryTexelIsTheSixTermSum)
             ASSERT_EQ(texture[255 * y + x], uint8_t(want)) << "(" << x << ", " << y << ")";
         }
 }
+
+// Each vector set's loops, where this processor has them, against the sum
+// worked texel by texel, with a wave table whose entries all differ (so a
+// look-up at a wrong index shows), for phases where the counters wrap
+// early, late, all at once or not at all.
+class PlasmaLoops : public ::testing::TestWithParam<PcVector> {
+protected:
+    void SetUp() override
+    {
+        if (!pc_has_vector(GetParam())) GTEST_SKIP() << "this processor has no " << pc_vector_name(GetParam());
+        was = pc_vector();
+        ASSERT_TRUE(pc_vector_use(GetParam()));
+        texture = pc_segment_alloc();
+    }
+    void TearDown() override
+    {
+        pc_vector_use(was);
+        pc_segment_free(texture);
+    }
+    PcVector was = PcVector::off;
+};
+
+TEST_P(PlasmaLoops, EveryTexelIsTheSixTermSum)
+{
+    for (int i = 0; i < 256; ++i) wave_table[i] = uint8_t(i * 167 + 13);
+    const uint8_t phases[][4] = {
+        {0, 0, 0, 0}, {10, 200, 33, 250}, {255, 255, 255, 255}, {1, 64, 128, 192}, {200, 3, 100, 77}, {127, 129, 71, 6},
+    };
+    for (const auto& p : phases) {
+        phase1 = p[0], phase2 = p[1], phase3 = p[2], phase4 = p[3];
+        render_plasma();
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 255; ++x) {
+                int want = wave_table[(p[0] + x) & 255] + wave_table[(p[1] + 4 * x) & 255] +
+                           wave_table[(p[2] + 3 * y) & 255] + wave_table[(p[3] + 2 * y) & 255] - wave_table[y] -
+                           wave_table[x];
+                ASSERT_EQ(texture[255 * y + x], uint8_t(want)) << "(" << x << ", " << y << ") at phases " << int(p[0])
+                                                               << ", " << int(p[1]) << ", " << int(p[2]) << ", " << int(p[3]);
+            }
+        for (int i = 255 * 60; i < 65536; ++i) ASSERT_EQ(texture[i], 0) << "written past the texels at " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVectorSet, PlasmaLoops,
+                         ::testing::ValuesIn(pc_vectors),
+                         [](const auto& info) { return std::string(pc_vector_name(info.param)); });
 
 TEST_F(Plasma, AdvanceUsesTheJitterOfTheNextPosition)
 {

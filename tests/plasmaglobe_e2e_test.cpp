@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 // plasmaglobe_e2e_test.cpp - the real plasmaglobe binary, run headless: its
-// two lines, its exit status, its screenshot and its settings.
+// two lines, its exit status, its screenshot with each vector set, and its
+// settings.
 #include "tests/png_read.h"
 #include "tests/run.h"
+
+#include <globe/pc.h>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +118,7 @@ TEST(Plasmaglobe, InvalidSettingsStopItBeforeAnythingHappens)
     const char* cases[] = {
         "GLOBE_VIDEO=vga", "GLOBE_FPS=-1", "GLOBE_FPS=1001", "GLOBE_FPS=fast", "GLOBE_FRAMES=-3",
         "GLOBE_FRAMES=10x", "GLOBE_TIME=noon", "GLOBE_SCREENSHOT=shot.gif", "GLOBE_SCALE=0", "GLOBE_SCALE=11",
+        "GLOBE_SIMD=sse", "GLOBE_SIMD=AVX2",
     };
     for (const char* setting : cases) {
         RunOptions options;
@@ -127,6 +131,46 @@ TEST(Plasmaglobe, InvalidSettingsStopItBeforeAnythingHappens)
         EXPECT_NE(r.err.find(name), std::string::npos) << setting << ": " << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << setting << ": " << r.err;
     }
+}
+
+// The 200th frame at the README's time, as docs/plasmaglobe.png shows it,
+// with the loops of each vector set this processor has.
+TEST(Plasmaglobe, EveryVectorSetDrawsTheDocumentedPicture)
+{
+    IndexedPng documented = read_indexed_png(GLOBE_SOURCE_DIR "/docs/plasmaglobe.png");
+    ASSERT_TRUE(documented.ok);
+    for (PcVector vector : pc_vectors) {
+        if (!pc_has_vector(vector)) continue;
+        std::string name = pc_vector_name(vector), path = temp_dir("simd") + "/" + name + ".png";
+        RunResult r = run_headless({"GLOBE_SIMD=" + name, "GLOBE_FRAMES=200", "GLOBE_TIME=1766200000",
+                                    "GLOBE_SCREENSHOT=" + path});
+        EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+        IndexedPng shot = read_indexed_png(path);
+        ASSERT_TRUE(shot.ok) << name;
+        EXPECT_TRUE(shot.pixels == documented.pixels) << name;
+    }
+}
+
+// A processor that lacks the vector sets, as the C library is told to see
+// it: asked for one, the program names the setting in one line and ends
+// with status 2; left to choose, it draws the same picture without them.
+TEST(Plasmaglobe, AVectorSetTheProcessorLacksIsRefused)
+{
+    const std::string without = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX512F,-AVX512BW";
+    for (const char* name : {"avx2", "avx512vbmi"}) {
+        RunResult r = run_headless({without, std::string("GLOBE_SIMD=") + name, "GLOBE_FRAMES=1"});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_NE(r.err.find(std::string("GLOBE_SIMD=") + name), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("a vector set this processor has (off)"), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+    std::string path = temp_dir("lacking") + "/shot.png";
+    RunResult r = run_headless({without, "GLOBE_FRAMES=200", "GLOBE_TIME=1766200000", "GLOBE_SCREENSHOT=" + path});
+    EXPECT_EQ(r.status, 0) << r.err;
+    IndexedPng shot = read_indexed_png(path), documented = read_indexed_png(GLOBE_SOURCE_DIR "/docs/plasmaglobe.png");
+    ASSERT_TRUE(shot.ok && documented.ok);
+    EXPECT_TRUE(shot.pixels == documented.pixels);
 }
 
 // Each case: how the screenshot fails, and the folder it was to go in,

@@ -3,6 +3,7 @@
 // built here and on the Earth sample: its lines, its exit status, the keys
 // it reads, and its screenshot, compared with the reference frame for the
 // same image and phase.
+#include <globe/pc.h>
 #include <globe/raw.h>
 #include <globe/sphere.h>
 #include "tests/png_read.h"
@@ -259,14 +260,19 @@ TEST(Rawglobe, ANameOfAnyLengthOrWithFormatCharactersWorks)
     EXPECT_EQ(missing.result.out, "Cannot open " + std::string(300, 'q') + ".raw\n") << "a name too long for the system";
 }
 
+// With the loops of each vector set this processor has.
 TEST(Rawglobe, ShowsTheEarthSample)
 {
     const std::string name = GLOBE_SOURCE_DIR "/assets/earth";
     std::string raw = read_file(name + ".raw"), pal = read_file(name + ".pal");
     ASSERT_EQ(raw.size(), 4u + 320 * 160);
-    Viewer v = run_viewer(temp_dir("earth"), {name}, {"GLOBE_FRAMES=80"});
-    EXPECT_EQ(v.result.status, 0);
-    EXPECT_EQ(v.result.out, "320 , 160 : 51204 \n" + banner);
-    expect_screen(v.shot_path, raw, pal, 81, "the Earth");
+    for (PcVector vector : pc_vectors) {
+        if (!pc_has_vector(vector)) continue;
+        const std::string set = pc_vector_name(vector);
+        Viewer v = run_viewer(temp_dir("earth"), {name}, {"GLOBE_FRAMES=80", "GLOBE_SIMD=" + set});
+        EXPECT_EQ(v.result.status, 0) << set;
+        EXPECT_EQ(v.result.out, "320 , 160 : 51204 \n" + banner) << set;
+        expect_screen(v.shot_path, raw, pal, 81, "the Earth with " + set);
+    }
 }
 }

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // sphere_test.cpp - the sphere's tables for the plasma's 255 x 60 texture and
 // a full 320 x 200 picture, and what one frame draws, worked by hand for the
-// plasma and against the reference frame for the widest textures.
+// plasma and against the reference frame for the widest textures; and the
+// loops of every vector set this processor has against the plain loops and
+// the reference, at every width.
 #include <globe/pc.h>
 #include <globe/sphere.h>
 
@@ -188,4 +190,74 @@ TEST_F(SphereDraw, TheLastRowsLeftHalfIsDrawnWhole)
         EXPECT_EQ(std::memcmp(frame, expected.data(), 64000), 0) << "W = " << w;
     }
 }
+
+// A map of the tables alone, as a program might fill one in by hand, has
+// none of the vector loops' rows: it is drawn whole, by the plain loops.
+TEST_F(SphereDraw, AMapOfTheTablesAloneIsDrawnWhole)
+{
+    SphereMap by_hand;
+    by_hand.rows = plasma.rows;
+    by_hand.radius = plasma.radius;
+    by_hand.half_width = plasma.half_width;
+    by_hand.offset = plasma.offset;
+    by_hand.row_start = plasma.row_start;
+    sphere_draw(by_hand, texture, 121);
+    const std::string block(reinterpret_cast<const char*>(texture), 65536);
+    std::vector<uint8_t> expected = reference_frame(plasma, block, 121);
+    EXPECT_EQ(std::memcmp(frame, expected.data(), 64000), 0);
+}
+
+// Each vector set's loops, where this processor has them: the frame of
+// every width the mapper handles, at phases that read before the block's
+// start (0: the top rows' left halves) and past its end (W - 1, with a
+// texture as tall as the block, so the last rows' right halves wrap), and
+// between; from W = 632 on the sphere is cut at row 199, and from W = 1037
+// on that row's right half is cut at the frame's end. The texture fills
+// the whole block, so a texel read through a wrong wrap shows.
+class SphereDrawLoops : public ::testing::TestWithParam<PcVector> {
+protected:
+    void SetUp() override
+    {
+        if (!pc_has_vector(GetParam())) GTEST_SKIP() << "this processor has no " << pc_vector_name(GetParam());
+        was = pc_vector();
+        texture = pc_segment_alloc();
+        for (int i = 0; i < 65536; ++i) texture[i] = texel(i);
+    }
+    void TearDown() override
+    {
+        pc_vector_use(was);
+        pc_segment_free(texture);
+    }
+    // The whole of display memory after drawing on black with `vector`'s loops.
+    std::vector<uint8_t> drawn(PcVector vector, const SphereMap& map, int16_t phase)
+    {
+        EXPECT_TRUE(pc_vector_use(vector));
+        std::memset(pc_vram(), 0, 65536);
+        sphere_draw(map, texture, phase);
+        return std::vector<uint8_t>(pc_vram(), pc_vram() + 65536);
+    }
+    PcVector was = PcVector::off;
+    uint8_t* texture = nullptr;
+};
+
+TEST_P(SphereDrawLoops, EveryWidthDrawsThePlainLoopsAndTheReferenceFrame)
+{
+    const std::string block(reinterpret_cast<const char*>(texture), 65536);
+    for (int w = 1; w <= sphere_max_width; ++w) {
+        const int h = std::min(32767, 65536 / w + 1);
+        const SphereMap map = sphere_build(int16_t(w), int16_t(h));
+        for (int phase : {0, 1, w / 3, w / 2, w - 1}) {
+            std::vector<uint8_t> plain = drawn(PcVector::off, map, int16_t(phase));
+            std::vector<uint8_t> frame = drawn(GetParam(), map, int16_t(phase));
+            std::vector<uint8_t> reference = reference_frame(map, block, phase);
+            ASSERT_EQ(frame, plain) << "W = " << w << ", phase " << phase;
+            ASSERT_TRUE(std::equal(reference.begin(), reference.end(), frame.begin())) << "W = " << w << ", phase " << phase;
+            ASSERT_EQ(std::count(frame.begin() + 64000, frame.end(), 0), 1536) << "W = " << w << ": past the frame";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVectorSet, SphereDrawLoops,
+                         ::testing::ValuesIn(pc_vectors),
+                         [](const auto& info) { return std::string(pc_vector_name(info.param)); });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// pc.h - the PC the programs run on: display memory, I/O ports, the interrupt
-// flag, the BIOS video service, the console keyboard, delay and time.
+// pc.h - the PC the programs run on: display memory, I/O ports, the
+// processor's interrupt flag and vector instructions, the BIOS video
+// service, the console keyboard, delay and time.
 //
 // Everything above this layer reaches the hardware only through these calls,
 // as a DOS program reaches a real machine. Typical use:
@@ -16,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Display memory: the 64 KiB window at segment A000h. The screen frame of
@@ -52,6 +54,27 @@ void pc_trace_ports(std::vector<PortAccess>* trace);
 void pc_disable();
 void pc_enable();
 bool pc_interrupts_enabled();
+
+// The processor's vector instructions, as drawing loops ask for them, as a
+// program asks the processor what it has before taking a faster way:
+//   switch (pc_vector()) { case PcVector::avx2: ...; default: plain loop }
+// Each set draws exactly what the plain loops draw; off is those loops.
+enum class PcVector { off, avx2, avx512vbmi };
+constexpr PcVector pc_vectors[] = {PcVector::off, PcVector::avx2, PcVector::avx512vbmi};   // narrowest first
+// The set in use: GLOBE_SIMD's choice, else the widest this processor has.
+PcVector pc_vector();
+// Whether this processor has `vector`; off it always has.
+bool pc_has_vector(PcVector vector);
+// The name GLOBE_SIMD knows a set by ("off", "avx2", "avx512vbmi"), and the
+// set of a name; false for a name not known.
+const char* pc_vector_name(PcVector vector);
+bool pc_vector_named(const char* name, PcVector* vector);
+// The names of the sets this processor has, narrowest first, as a list
+// for people: "off, avx2 or avx512vbmi".
+std::string pc_vector_names();
+// For tests and benchmarks: the loops use `vector` from now on. False, and
+// nothing changed, when the processor lacks it.
+bool pc_vector_use(PcVector vector);
 
 // BIOS video service, interrupt 10h function 00h: set video mode.
 // 13h clears display memory and shows the graphics screen; 03h returns to

@@ -17,10 +17,13 @@
 //   if (!settings_read(mine, settings_from_environment, &values, &error)) ...
 #pragma once
 
+#include <globe/pc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +41,7 @@ struct Settings {
     long time = 0;
     bool virtual_clock = false; // the clock moves only through the layer's waits
     std::vector<ScriptedKey> keys;   // in the order they arrive
+    std::optional<PcVector> simd;    // the vector set the loops use; unset: the widest there is
 };
 
 const Settings& settings();

@@ -20,6 +20,8 @@ void build_wave();
 // Fills the jitter tables from plasma_rand seeded with the low 16 bits of
 // the time.
 void init_jitter();
+// The texture for the current phases, with the loops of the processor's
+// vector set (pc_vector), each writing the same texels.
 void render_plasma();
 void advance_plasma();
 void set_blue_palette();

@@ -24,16 +24,44 @@ constexpr int sphere_max_width = 1143;
 // nothing), and at least 1 high.
 inline bool sphere_can_show(int width, int height) { return width >= 1 && width <= sphere_max_width && height >= 1; }
 
+// One drawn row as the vector draws read it: its pixels lie from `start`
+// in the screen frame, `count` of them, and their entries in
+// SphereMap::across and across_low from `at`.
+struct SphereSpan {
+    int16_t row;      // the screen row, and the row of the tables
+    int16_t count;    // 2*half_width-1, or fewer where the frame ends
+    int32_t start;
+    int32_t at;
+    int16_t lowest;   // the leftmost pixel's texel distance, -offset[row][half_width-1]
+};
+
 struct SphereMap {
     int16_t rows = 0;                        // screen rows of the sphere
     int16_t radius = 0;
     std::vector<int16_t> half_width;         // row i is 2*half_width-1 wide
     std::vector<std::vector<int16_t>> offset;  // texel distance per column
     std::vector<uint16_t> row_start;         // first texel of the sampled row
+
+    // Derived from the tables above by sphere_build, for the draws that
+    // read a row's stretch of texels at once (a map filled in by hand
+    // leaves them empty and is drawn by the plain loops). `spans`: the rows
+    // that are drawn (0 wide and below the 200 visible ones are not), top
+    // to bottom. `across`: each such row's drawn pixels left to right, as
+    // texel distances from its centre texel (-offset[i][n-1] ... 0 ...
+    // offset[i][n-1], growing all the way), then sphere_across_spare
+    // entries for reads past a row's end. `across_low`: the same pixels'
+    // distances from their row's leftmost texel, modulo 256, at the same
+    // places.
+    std::vector<SphereSpan> spans;
+    std::vector<int16_t> across;
+    std::vector<uint8_t> across_low;
 };
+constexpr int sphere_across_spare = 64;
 
 SphereMap sphere_build(int16_t w, int16_t h);
 
 // Draws rows 0 ... min(rows, 200) - 1 straight into the screen frame in
-// display memory; nothing else on the screen is touched.
+// display memory; nothing else on the screen is touched. The loops are
+// those of the processor's vector set (pc_vector), each drawing the same
+// bytes.
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase);

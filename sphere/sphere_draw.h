@@ -1,0 +1,39 @@
+// sphere_draw.h - the sphere draw's loops, one file for each vector set of
+// the processor, and what they share: where a row lies on the screen and
+// its pixels read one at a time. sphere_draw picks the loops; each draws
+// exactly the bytes of the plain ones.
+#pragma once
+
+#include <globe/sphere.h>
+
+#include <algorithm>
+#include <cstdint>
+
+// Where row i lies on the screen, for half-width `n` > 0: its centre pixel,
+// the pixels from the centre rightwards that are drawn (1 ... n), and the
+// row's pixels from its leftmost one. Rows below the 200 visible ones are
+// not drawn, and the last visible row stops at the frame's end, so no write
+// leaves the screen frame; a row's left half always ends inside it.
+inline int sphere_visible_rows(const SphereMap& map) { return std::min<int>(map.rows, 200); }
+inline int sphere_centre(int i) { return 320 * i + 160; }
+inline int sphere_right_half(int i, int n) { return std::min(n, 64000 - sphere_centre(i)); }
+struct SphereRowPixels {
+    int start, count;
+};
+inline SphereRowPixels sphere_row_pixels(int i, int n)
+{
+    return {sphere_centre(i) - (n - 1), (n - 1) + sphere_right_half(i, n)};
+}
+
+// `count` pixels of a row, one at a time: texel distances `across` from
+// `base`, each index wrapping within the texture's 64 KiB.
+inline void sphere_texels(uint8_t* out, const int16_t* across, int count, uint16_t base, const uint8_t* texture)
+{
+    for (int j = 0; j < count; ++j) out[j] = texture[static_cast<uint16_t>(base + across[j])];
+}
+
+void sphere_draw_plain(const SphereMap& map, const uint8_t* texture, int16_t phase);
+#if defined(__x86_64__)
+void sphere_draw_avx2(const SphereMap& map, const uint8_t* texture, int16_t phase);
+void sphere_draw_avx512vbmi(const SphereMap& map, const uint8_t* texture, int16_t phase);
+#endif
