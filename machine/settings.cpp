@@ -36,20 +36,22 @@ bool take_key_script(const char* value, Settings* s)
     return true;
 }
 
+// What GLOBE_SIMD accepts, which depends on the processor: written when a
+// value is refused. A plain array, so that the table below is ready before
+// any constructor runs (other files read the settings from theirs).
+char vector_sets_accepted[128];
+
 // A vector set by name, one this processor has.
 bool take_vector_set(const char* value, Settings* s)
 {
     PcVector vector;
-    if (!pc_vector_named(value, &vector) || !pc_has_vector(vector)) return false;
-    s->simd = vector;
-    return true;
-}
-
-// What GLOBE_SIMD accepts, which depends on the processor.
-const char* vector_sets_accepted()
-{
-    static const std::string accepts = "a vector set this processor has (" + pc_vector_names() + ")";
-    return accepts.c_str();
+    if (pc_vector_named(value, &vector) && pc_has_vector(vector)) {
+        s->simd = vector;
+        return true;
+    }
+    std::snprintf(vector_sets_accepted, sizeof vector_sets_accepted, "a vector set this processor has (%s)",
+                  pc_vector_names().c_str());
+    return false;
 }
 
 const SettingRule<Settings> machine_settings[] = {
@@ -65,7 +67,7 @@ const SettingRule<Settings> machine_settings[] = {
     {"GLOBE_KEYS", "POLL:CODE[,POLL:CODE...] with polls from 1 in order and codes from 0 to 255", take_key_script},
     {"GLOBE_CLOCK", "real or virtual",
      [](const char* v, Settings* s) { return setting_choice(v, {{"real", false}, {"virtual", true}}, &s->virtual_clock); }},
-    {"GLOBE_SIMD", vector_sets_accepted(), take_vector_set},
+    {"GLOBE_SIMD", vector_sets_accepted, take_vector_set},
 };
 
 // What only a host can give, refused by name when none is attached: a

@@ -31,6 +31,7 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_FRAMES") r.line = std::to_string(s.frames);
     if (name == "GLOBE_TIME") r.line = s.fixed_time ? std::to_string(s.time) : "not fixed";
     if (name == "GLOBE_CLOCK") r.line = s.virtual_clock ? "virtual" : "real";
+    if (name == "GLOBE_SIMD") r.line = s.simd ? pc_vector_name(*s.simd) : "the widest there is";
     for (const ScriptedKey& k : s.keys) r.line += std::to_string(k.poll) + ":" + std::to_string(k.code) + " ";
     if (name == "GLOBE_VIDEO") r.line = videos[int(d.video)];
     if (name == "GLOBE_SCALE") r.line = std::to_string(d.scale);
@@ -38,6 +39,8 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_RECORD") r.line = d.record;
     return r;
 }
+
+const std::string simd_accept = " is not valid: a vector set this processor has (" + pc_vector_names() + ")";
 
 const std::string keys_accept =
     " is not valid: POLL:CODE[,POLL:CODE...] with polls from 1 in order and codes from 0 to 255";
@@ -119,6 +122,11 @@ struct Case {
     {"", "GLOBE_CLOCK=real", true, "real"},
     {"", "GLOBE_CLOCK=virtual", true, "virtual"},
     {"no such clock", "GLOBE_CLOCK=test", false, "GLOBE_CLOCK=test is not valid: real or virtual"},
+
+    {"not set, the widest the processor has", "GLOBE_SIMD=", true, "the widest there is"},
+    {"the plain loops, which every processor has", "GLOBE_SIMD=off", true, "off"},
+    {"no such set", "GLOBE_SIMD=sse", false, "GLOBE_SIMD=sse" + simd_accept},
+    {"names are exact", "GLOBE_SIMD=OFF", false, "GLOBE_SIMD=OFF" + simd_accept},
 
     {"control characters shown escaped, the line kept one line", "GLOBE_FPS=7\n0\t\x1b[2J\x7f", false,
      "GLOBE_FPS=7\\n0\\t\\x1B[2J\\x7F is not valid: frames per second from 0 (unpaced) to 1000"},
