@@ -1,7 +1,9 @@
 // gif_encoder.cpp - see gif_encoder.h. giflib codes each image into memory
-// (its output goes to `sink`), so that two codings of one image can be
-// compared; the one kept is written to the stream at once.
+// (its output goes to `sink`), so that several codings of one image can be
+// compared; the smallest is written to the stream at once.
 #include "gif_encoder.h"
+
+#include "gif_strings.h"
 
 #include <globe/seam.h>
 
@@ -16,9 +18,12 @@
 
 namespace {
 constexpr int width = 320, height = 200, screen_pixels = width * height;
+// The header's pixel shape, width over height, in 64ths less 15: the
+// nearest to the VGA's is 38, (38 + 15) / 64 = 0.828 for 5/6 = 0.833.
+constexpr int aspect_byte = (64 * vga_pixel_width + vga_pixel_height / 2) / vga_pixel_height - 15;
 constexpr uint32_t no_colour = ~0u;     // no 18-bit colour: what the screen shows before the first frame
 // Rectangles up to this many pixels are coded both with and without
-// transparency and the smaller kept; larger ones are coded once.
+// transparency and the smallest kept; larger ones are coded one way.
 constexpr int both_codings_up_to = 20000;
 
 using Bytes = std::vector<uint8_t>;
@@ -52,6 +57,8 @@ struct GifEncoder {
     Frame changed = Frame(screen_pixels);
 
     bool header_written = false;
+    std::array<uint8_t, 768> table_palette;         // whose colours make the global table
+    bool table_given = false;
     std::vector<uint32_t> global;                   // the global table's colours
     std::vector<std::pair<uint32_t, int>> lookup;   // the same, sorted, with their slots
     int global_spare = -1;                          // a slot holding no colour, or -1
@@ -62,8 +69,17 @@ struct GifEncoder {
     Keys keys;
     Slots global_slot;
 
+    // The image being coded: its pixels as table slots and their LZW code
+    // size, and the codings tried.
     std::vector<GifPixelType> pixels;
-    std::array<Bytes, 2> codings;
+    int bits = 8;
+    std::array<Bytes, 3> codings;
+
+    // For fill_matching: each pixel's slot, whether it may be transparent,
+    // and the chooser's room.
+    std::vector<int16_t> drawn;
+    std::vector<uint8_t> optional;
+    GifStrings strings;
 
     // Why the last call failed: giflib's words, or the system's for a write.
     const char* error = nullptr;
@@ -133,13 +149,15 @@ ColorMapObject* make_map(GifEncoder& r, const std::vector<uint32_t>& colours, in
     return map;
 }
 
-// The screen, the global table (the distinct colours of the first frame's
-// palette) and the extension that makes players loop forever.
+// The screen with the VGA's pixel shape, the global table (the distinct
+// colours of the palette given for it, else of the first frame's) and the
+// extension that makes players loop forever.
 bool write_header(GifEncoder& r)
 {
     r.header_written = true;
+    const uint8_t* palette = r.table_given ? r.table_palette.data() : r.palette.data();
     for (int i = 0; i < 256; ++i) {
-        uint32_t key = key_at(r.palette.data(), i);
+        uint32_t key = key_at(palette, i);
         auto at = std::lower_bound(r.lookup.begin(), r.lookup.end(), std::pair(key, 0));
         if (at != r.lookup.end() && at->first == key) continue;
         r.lookup.insert(at, {key, int(r.global.size())});
@@ -151,6 +169,7 @@ bool write_header(GifEncoder& r)
     Bytes header;
     r.sink = &header;
     ColorMapObject* map = make_map(r, r.global, size);
+    r.gif->AspectByte = aspect_byte;
     static const GifByteType loop[3] = {1, 0, 0};   // sub-block 1: play 0 more times, that is for ever
     bool ok = map && coded(r, EGifPutScreenDesc(r.gif, width, height, 8, 0, map)) &&
               coded(r, EGifPutExtensionLeader(r.gif, APPLICATION_EXT_FUNC_CODE)) &&
@@ -195,27 +214,64 @@ Box find_changes(GifEncoder& r, std::array<bool, 256>& used, int& count)
     return box;
 }
 
+// The LZW code size for pixel values up to `top`: giflib would take its
+// table's, but the smallest that holds them codes shorter (a black first
+// frame in a table of 256, a transparent slot just past a full table).
+int code_bits(int top)
+{
+    int bits = 2;
+    while ((1 << bits) <= top) ++bits;
+    return bits;
+}
+
 // The rectangle's pixels as table slots: unchanged ones as `transparent`
 // when that is a slot, the rest through `slot`; false if a colour has none.
 bool fill(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
 {
     r.pixels.resize(size_t(box.area()));
     GifPixelType* out = r.pixels.data();
+    int top = transparent;
     for (int y = box.top; y <= box.bottom; ++y) {
         const uint8_t* frame = r.frame.data() + y * width;
         const uint8_t* changed = r.changed.data() + y * width;
         for (int x = box.left; x <= box.right; ++x) {
             int s = transparent >= 0 && !changed[x] ? transparent : slot[frame[x]];
             if (s < 0) return false;
+            top = std::max(top, s);
             *out++ = GifPixelType(s);
         }
     }
+    r.bits = code_bits(top);
+    return true;
+}
+
+// As fill, except that each unchanged pixel is drawn or left transparent
+// as gif_strings chooses.
+bool fill_matching(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
+{
+    const int n = box.area(), w = box.w();
+    r.drawn.resize(size_t(n));
+    r.optional.resize(size_t(n));
+    int top = transparent;
+    for (int k = 0; k < n; ++k) {
+        size_t at = size_t((box.top + k / w) * width + box.left + k % w);
+        bool unchanged = !r.changed[at];
+        int drawn = slot[r.frame[at]];
+        if (drawn < 0 && unchanged) drawn = transparent;
+        if (drawn < 0) return false;
+        top = std::max(top, drawn);
+        r.drawn[size_t(k)] = int16_t(drawn);
+        r.optional[size_t(k)] = unchanged && drawn != transparent;
+    }
+    r.bits = code_bits(top);
+    r.pixels.resize(size_t(n));
+    gif_strings_choose(&r.strings, r.drawn.data(), r.optional.data(), n, transparent, r.bits, r.pixels.data());
     return true;
 }
 
 // The filled pixels as one image into `out`, shown for `delay_cs`: its
 // graphics control block, its descriptor, the local table if any, the LZW
-// data.
+// data. In the global table the code size is the pixels' own.
 bool put_image(GifEncoder& r, Bytes& out, const Box& box, const std::vector<uint32_t>* local, int transparent,
                unsigned delay_cs)
 {
@@ -234,16 +290,23 @@ bool put_image(GifEncoder& r, Bytes& out, const Box& box, const std::vector<uint
         GifFreeMapObject(r.gif->Image.ColorMap);   // giflib would drop the last local table unfreed
         r.gif->Image.ColorMap = nullptr;
     }
+    // giflib takes the code size from the table the image uses; it has no
+    // other way to be told, so the global table's is set for this image.
+    int table_bits = r.gif->SColorMap->BitsPerPixel;
+    if (!local) r.gif->SColorMap->BitsPerPixel = r.bits;
     bool ok = coded(r, EGifPutImageDesc(r.gif, box.left, box.top, box.w(), box.h(), false, map)) &&
               coded(r, EGifPutLine(r.gif, r.pixels.data(), box.area()));
+    r.gif->SColorMap->BitsPerPixel = table_bits;
     GifFreeMapObject(map);
     return ok;
 }
 
-// Codes the changed rectangle in the global table: with a slot that no
-// changed pixel needs as the transparent one for the unchanged, and with
-// every pixel drawn; both when small enough, keeping the smaller. -1 when
-// the global table cannot show it, -2 on an error.
+// Codes the changed rectangle in the global table: with every pixel drawn,
+// and with a slot that no changed pixel needs (past the colours when the
+// table is full) as the transparent one, the unchanged pixels either all
+// transparent or chosen by fill_matching; all three when small enough,
+// keeping the smallest. -1 when the global table cannot show it, -2 on an
+// error.
 int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& used, int changed_count,
                    unsigned delay_cs)
 {
@@ -256,17 +319,21 @@ int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& u
     int transparent = r.global_spare;
     for (int s = 0; transparent < 0 && s < int(r.global.size()); ++s)
         if (!slot_needed[s]) transparent = s;
+    if (transparent < 0 && r.global.size() < 256) transparent = int(r.global.size());
     if (changed_count == box.area()) transparent = -1;   // nothing would be transparent
 
     int best = -1;
-    auto code = [&](int which, int t) {
-        if (!fill(r, box, r.global_slot, t)) return true;
+    auto keep = [&](int which, bool filled, int t) {
+        if (!filled) return true;
         if (!put_image(r, r.codings[which], box, nullptr, t, delay_cs)) return false;
         if (best < 0 || r.codings[which].size() < r.codings[best].size()) best = which;
         return true;
     };
-    auto code_transparent = [&] { return transparent < 0 || code(0, transparent); };
-    auto code_opaque = [&] { return code(1, -1); };
+    auto code_transparent = [&] {
+        return transparent < 0 || (keep(0, fill(r, box, r.global_slot, transparent), transparent) &&
+                                   keep(2, fill_matching(r, box, r.global_slot, transparent), transparent));
+    };
+    auto code_opaque = [&] { return keep(1, fill(r, box, r.global_slot, -1), -1); };
     bool ok;
     if (box.area() <= both_codings_up_to) ok = code_transparent() && code_opaque();
     else if (changed_count * 2 <= box.area()) ok = code_transparent() && (best >= 0 || code_opaque());
@@ -346,6 +413,12 @@ GifEncoder* gif_encoder_open(FILE* out, const char** why)
     }
     EGifSetGifVersion(e->gif, true);
     return e;
+}
+
+void gif_encoder_set_table(GifEncoder* e, const uint8_t* palette)
+{
+    std::memcpy(e->table_palette.data(), palette, e->table_palette.size());
+    e->table_given = true;
 }
 
 bool gif_encoder_add(GifEncoder* e, const uint8_t* frame, const uint8_t* palette, unsigned delay_cs, const char** why)

@@ -4,13 +4,14 @@
 // image, written at once and shown for the delay it is given.
 //
 //   GifEncoder* gif = gif_encoder_open(file, &why);    // null: why says why
+//   gif_encoder_set_table(gif, palette);               // if not the first frame's
 //   gif_encoder_add(gif, frame, palette, 7, &why);     // written, shown for 7 cs
 //   gif_encoder_close(gif, &why);   // the file complete; or gif_encoder_discard(gif)
 // Both close and discard free the encoder; neither closes the stream.
 //
 // Each image is the rectangle whose shown colours changed, in the global
-// table (the first frame's colours) when it holds them, else in a small
-// local table. A frame that changes nothing (gif_same_picture) is one
+// table when it holds them, else in a small local table. The header gives
+// the pixels the VGA's 5:6 shape. A frame that changes nothing (gif_same_picture) is one
 // transparent pixel: the picture stays for its delay. The delays are the
 // caller's to choose.
 #pragma once
@@ -26,6 +27,9 @@ constexpr unsigned gif_max_delay_cs = 65535;
 struct GifEncoder;
 
 GifEncoder* gif_encoder_open(FILE* out, const char** why);
+// The palette whose colours make the global table, before the first frame;
+// without it, the first frame's.
+void gif_encoder_set_table(GifEncoder* gif, const uint8_t* palette);
 // Writes the frame, shown for `delay_cs` (at most gif_max_delay_cs); false,
 // with `why` set, when it could not be coded or written.
 bool gif_encoder_add(GifEncoder* gif, const uint8_t* frame, const uint8_t* palette, unsigned delay_cs,

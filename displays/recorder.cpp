@@ -38,6 +38,11 @@ struct Recording {
     bool shown_any = false;
     int64_t shown_cs = 0, last_cs = 0;
     Picture shown;
+    // While the first picture lasts: that picture, and the palette of the
+    // latest frame to show it, which becomes the global colour table.
+    bool first_lasts = true;
+    Picture first;
+    std::array<uint8_t, 768> table;
     // The image to be written next and its time so far.
     bool image_held = false;
     unsigned image_cs = 0;
@@ -111,6 +116,23 @@ bool shown_for(Recording& r, uint64_t cs)
     return lengthen(r, cs);
 }
 
+// The file's global colour table is the palette of the last frame that
+// shows the first picture: by then a program has set the palette it
+// begins graphics mode with, which its first picture (often a black
+// screen) need not show yet, and frames that share it carry no table.
+void note_first_picture(Recording& r, const uint8_t* frame, const uint8_t* palette)
+{
+    if (!r.shown_any && !r.image_held) {
+        std::memcpy(r.first.frame.data(), frame, r.first.frame.size());
+        std::memcpy(r.first.palette.data(), palette, r.first.palette.size());
+    } else if (!gif_same_picture(frame, palette, r.first.frame.data(), r.first.palette.data())) {
+        r.first_lasts = false;
+        gif_encoder_set_table(r.gif, r.table.data());
+        return;
+    }
+    std::memcpy(r.table.data(), palette, r.table.size());
+}
+
 // Completes the file: the frame shown until `cs`, the image held, then the
 // temporary file becomes the recording. False (with a message) when it
 // could not.
@@ -123,6 +145,7 @@ bool finish(int64_t cs)
         abandon(nullptr);
         return false;
     }
+    if (r.first_lasts) gif_encoder_set_table(r.gif, r.table.data());
     if (!shown_for(r, uint64_t(std::max<int64_t>(0, cs - r.shown_cs))) || !write_image(r)) {
         abandon(r.why);
         return false;
@@ -185,6 +208,7 @@ void recorder_frame(const uint8_t* frame, const uint8_t* palette, uint64_t ns)
     Recording& r = *active;
     int64_t cs = to_cs(ns);
     r.last_cs = cs;
+    if (r.first_lasts) note_first_picture(r, frame, palette);
     if (r.shown_any && cs - r.shown_cs >= int64_t(gif_min_delay_cs)) {
         if (!shown_for(r, uint64_t(cs - r.shown_cs))) return abandon(r.why);
         r.shown_any = false;
