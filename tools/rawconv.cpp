@@ -26,7 +26,8 @@ intensities, dithered. Transparent parts turn black. NAME may also be given
 as NAME.raw or NAME.pal.
 
 Pictures of more than 100 million pixels are refused (GIFs, progressive
-JPEGs and interlaced PNGs: 32 million), as are cut-short or damaged files.
+JPEGs and interlaced PNGs: 32 million), as are pictures with a side longer
+than 10 million pixels and cut-short or damaged files.
 BMP and TGA are read in their plain forms: BMP uncompressed, TGA
 uncompressed or run-length encoded; save others as PNG.
 
