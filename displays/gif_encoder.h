@@ -10,10 +10,11 @@
 // Both close and discard free the encoder; neither closes the stream.
 //
 // Each image is the rectangle whose shown colours changed, in the global
-// table when it holds them, else in a small local table. The header gives
-// the pixels the VGA's 5:6 shape. A frame that changes nothing (gif_same_picture) is one
-// transparent pixel: the picture stays for its delay. The delays are the
-// caller's to choose.
+// table when it holds them, else in a small local table, coded as small as
+// the tries here make it. A frame that changes nothing (gif_same_picture)
+// is one transparent pixel: the picture stays for its delay. The delays
+// are the caller's to choose. The header gives the pixels the VGA's 5:6
+// shape.
 #pragma once
 
 #include <cstdint>
