@@ -67,9 +67,10 @@ deb: deps
 	@cmake --build $(DEB_BUILD) -j $(JOBS)
 	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B '$(abspath $(DEBDIR))'
 
-# Each fuzz target for FUZZ_SECONDS from the seed corpus in fuzz/corpus;
-# what it finds lands in build-fuzz/found/TARGET/, to be saved in
-# fuzz/regressions/TARGET/ once mended.
+# Each fuzz target for FUZZ_SECONDS from the seed corpus in fuzz/corpus,
+# with the dictionary fuzz/TARGET.dict where there is one; what it finds
+# lands in build-fuzz/found/TARGET/, to be saved in fuzz/regressions/TARGET/
+# once mended. Each reports the inputs it ran, and so its rate.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= raw pal settings keys picture
 fuzz: deps
@@ -79,8 +80,9 @@ fuzz: deps
 	@for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t build-fuzz/found/$$t; \
 	  echo "fuzz_$$t for $(FUZZ_SECONDS) s"; \
+	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
 	  GLOBE_VIDEO=none GLOBE_CLOCK=virtual build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
-	    -rss_limit_mb=512 -print_final_stats=1 -artifact_prefix=build-fuzz/found/$$t/ \
+	    -rss_limit_mb=512 -print_final_stats=1 -artifact_prefix=build-fuzz/found/$$t/ $$dict \
 	    build-fuzz/corpus/$$t fuzz/corpus/$$t 2>build-fuzz/$$t.log || { tail -n 30 build-fuzz/$$t.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
 	done

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // gif_encoder.cpp - see gif_encoder.h. giflib codes each image into memory
-// (its output goes to `sink`); the last image coded is held back there so
-// that frames which change nothing can still add their time to its delay,
-// and is written to the stream once the next image is coded or the file
-// ends.
+// (its output goes to `sink`), so that several codings of one image can be
+// compared; the smallest is written to the stream at once.
 #include "gif_encoder.h"
+
+#include "gif_strings.h"
 
 #include <globe/seam.h>
 
@@ -19,11 +19,12 @@
 
 namespace {
 constexpr int width = 320, height = 200, screen_pixels = width * height;
-constexpr unsigned max_delay = 65535;   // centiseconds, the 16 bits a frame's delay has
-constexpr unsigned min_delay = gif_min_delay_cs;
+// The header's pixel shape, width over height, in 64ths less 15: the
+// nearest to the VGA's is 38, (38 + 15) / 64 = 0.828 for 5/6 = 0.833.
+constexpr int aspect_byte = (64 * vga_pixel_width + vga_pixel_height / 2) / vga_pixel_height - 15;
 constexpr uint32_t no_colour = ~0u;     // no 18-bit colour: what the screen shows before the first frame
 // Rectangles up to this many pixels are coded both with and without
-// transparency and the smaller kept; larger ones are coded once.
+// transparency and the smallest kept; larger ones are coded one way.
 constexpr int both_codings_up_to = 20000;
 
 using Bytes = std::vector<uint8_t>;
@@ -56,12 +57,9 @@ struct GifEncoder {
     Keys shown_keys;
     Frame changed = Frame(screen_pixels);
 
-    // The last frame coded, held back so that frames which change nothing
-    // add their time to its delay (bytes 4 and 5 of its control block).
-    Bytes held;
-    unsigned held_delay = 0;
-
     bool header_written = false;
+    std::array<uint8_t, 768> table_palette;         // whose colours make the global table
+    bool table_given = false;
     std::vector<uint32_t> global;                   // the global table's colours
     std::vector<std::pair<uint32_t, int>> lookup;   // the same, sorted, with their slots
     int global_spare = -1;                          // a slot holding no colour, or -1
@@ -72,14 +70,34 @@ struct GifEncoder {
     Keys keys;
     Slots global_slot;
 
+    // The image being coded: its pixels as table slots and their LZW code
+    // size, and the codings tried.
     std::vector<GifPixelType> pixels;
-    std::array<Bytes, 2> codings;
+    int bits = 8;
+    std::array<Bytes, 3> codings;
+
+    // For fill_matching: each pixel's slot, whether it may be transparent,
+    // and the chooser's room.
+    std::vector<int16_t> drawn;
+    std::vector<uint8_t> optional;
+    GifStrings strings;
+
+    // Why the last call failed: giflib's words, or the system's for a write.
+    const char* error = nullptr;
 };
 
 namespace {
 uint32_t key_at(const uint8_t* palette, int i)
 {
     return uint32_t(palette[i * 3] & 63) << 12 | uint32_t(palette[i * 3 + 1] & 63) << 6 | (palette[i * 3 + 2] & 63);
+}
+
+// False, noting giflib's reason, when one of its calls failed.
+bool coded(GifEncoder& r, int status)
+{
+    if (status == GIF_OK) return true;
+    r.error = GifErrorString(r.gif->Error);
+    return false;
 }
 
 int table_size(size_t colours)
@@ -98,7 +116,10 @@ int to_sink(GifFileType* gif, const GifByteType* data, int length)
 
 bool write_out(GifEncoder& r, const Bytes& bytes)
 {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), r.file) == bytes.size();
+    errno = 0;
+    if (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), r.file) == bytes.size()) return true;
+    r.error = std::strerror(errno ? errno : EIO);
+    return false;
 }
 
 // The colour of each DAC index and its slot in the global table, redone
@@ -115,10 +136,13 @@ void refresh_keys(GifEncoder& r)
     }
 }
 
-ColorMapObject* make_map(const std::vector<uint32_t>& colours, int size)
+ColorMapObject* make_map(GifEncoder& r, const std::vector<uint32_t>& colours, int size)
 {
     ColorMapObject* map = GifMakeMapObject(size, nullptr);
-    if (!map) return nullptr;
+    if (!map) {
+        r.error = GifErrorString(E_GIF_ERR_NOT_ENOUGH_MEM);
+        return nullptr;
+    }
     for (int i = 0; i < size; ++i) {
         uint32_t key = size_t(i) < colours.size() ? colours[i] : 0;
         map->Colors[i] = {dac_widen(uint8_t(key >> 12)), dac_widen(uint8_t(key >> 6 & 63)), dac_widen(uint8_t(key & 63))};
@@ -126,13 +150,15 @@ ColorMapObject* make_map(const std::vector<uint32_t>& colours, int size)
     return map;
 }
 
-// The screen, the global table (the distinct colours of the first frame's
-// palette) and the extension that makes players loop forever.
+// The screen with the VGA's pixel shape, the global table (the distinct
+// colours of the palette given for it, else of the first frame's) and the
+// extension that makes players loop forever.
 bool write_header(GifEncoder& r)
 {
     r.header_written = true;
+    const uint8_t* palette = r.table_given ? r.table_palette.data() : r.palette.data();
     for (int i = 0; i < 256; ++i) {
-        uint32_t key = key_at(r.palette.data(), i);
+        uint32_t key = key_at(palette, i);
         auto at = std::lower_bound(r.lookup.begin(), r.lookup.end(), std::pair(key, 0));
         if (at != r.lookup.end() && at->first == key) continue;
         r.lookup.insert(at, {key, int(r.global.size())});
@@ -143,17 +169,18 @@ bool write_header(GifEncoder& r)
 
     Bytes header;
     r.sink = &header;
-    ColorMapObject* map = make_map(r.global, size);
+    ColorMapObject* map = make_map(r, r.global, size);
+    r.gif->AspectByte = aspect_byte;
     static const GifByteType loop[3] = {1, 0, 0};   // sub-block 1: play 0 more times, that is for ever
-    bool ok = map && EGifPutScreenDesc(r.gif, width, height, 8, 0, map) == GIF_OK &&
-              EGifPutExtensionLeader(r.gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-              EGifPutExtensionBlock(r.gif, 11, "NETSCAPE2.0") == GIF_OK &&
-              EGifPutExtensionBlock(r.gif, 3, loop) == GIF_OK && EGifPutExtensionTrailer(r.gif) == GIF_OK;
+    bool ok = map && coded(r, EGifPutScreenDesc(r.gif, width, height, 8, 0, map)) &&
+              coded(r, EGifPutExtensionLeader(r.gif, APPLICATION_EXT_FUNC_CODE)) &&
+              coded(r, EGifPutExtensionBlock(r.gif, 11, "NETSCAPE2.0")) && coded(r, EGifPutExtensionBlock(r.gif, 3, loop)) &&
+              coded(r, EGifPutExtensionTrailer(r.gif));
     GifFreeMapObject(map);
     return ok && write_out(r, header);
 }
 
-// Marks the pixels whose shown colour the pending frame changes, notes the
+// Marks the pixels whose shown colour the frame being coded changes, notes the
 // indices they take, and returns the rectangle around them.
 Box find_changes(GifEncoder& r, std::array<bool, 256>& used, int& count)
 {
@@ -188,87 +215,101 @@ Box find_changes(GifEncoder& r, std::array<bool, 256>& used, int& count)
     return box;
 }
 
+// The LZW code size for pixel values up to `top`: giflib would take its
+// table's, but the smallest that holds them codes shorter (a black first
+// frame in a table of 256, a transparent slot just past a full table).
+int code_bits(int top)
+{
+    int bits = 2;
+    while ((1 << bits) <= top) ++bits;
+    return bits;
+}
+
 // The rectangle's pixels as table slots: unchanged ones as `transparent`
 // when that is a slot, the rest through `slot`; false if a colour has none.
 bool fill(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
 {
     r.pixels.resize(size_t(box.area()));
     GifPixelType* out = r.pixels.data();
+    int top = transparent;
     for (int y = box.top; y <= box.bottom; ++y) {
         const uint8_t* frame = r.frame.data() + y * width;
         const uint8_t* changed = r.changed.data() + y * width;
         for (int x = box.left; x <= box.right; ++x) {
             int s = transparent >= 0 && !changed[x] ? transparent : slot[frame[x]];
             if (s < 0) return false;
+            top = std::max(top, s);
             *out++ = GifPixelType(s);
         }
     }
+    r.bits = code_bits(top);
     return true;
 }
 
-// The filled pixels as one image into `out`: its graphics control block
-// (delay 0 for now), its descriptor, the local table if any, the LZW data.
-bool put_image(GifEncoder& r, Bytes& out, const Box& box, const std::vector<uint32_t>* local, int transparent)
+// As fill, except that each unchanged pixel is drawn or left transparent
+// as gif_strings chooses.
+bool fill_matching(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
+{
+    const int n = box.area(), w = box.w();
+    r.drawn.resize(size_t(n));
+    r.optional.resize(size_t(n));
+    int top = transparent;
+    for (int k = 0; k < n; ++k) {
+        size_t at = size_t((box.top + k / w) * width + box.left + k % w);
+        bool unchanged = !r.changed[at];
+        int drawn = slot[r.frame[at]];
+        if (drawn < 0 && unchanged) drawn = transparent;
+        if (drawn < 0) return false;
+        top = std::max(top, drawn);
+        r.drawn[size_t(k)] = int16_t(drawn);
+        r.optional[size_t(k)] = unchanged && drawn != transparent;
+    }
+    r.bits = code_bits(top);
+    r.pixels.resize(size_t(n));
+    gif_strings_choose(&r.strings, r.drawn.data(), r.optional.data(), n, transparent, r.bits, r.pixels.data());
+    return true;
+}
+
+// The filled pixels as one image into `out`, shown for `delay_cs`: its
+// graphics control block, its descriptor, the local table if any, the LZW
+// data. In the global table the code size is the pixels' own.
+bool put_image(GifEncoder& r, Bytes& out, const Box& box, const std::vector<uint32_t>* local, int transparent,
+               unsigned delay_cs)
 {
     out.clear();
     r.sink = &out;
-    GraphicsControlBlock control{DISPOSE_DO_NOT, false, 0, transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
+    GraphicsControlBlock control{DISPOSE_DO_NOT, false, int(delay_cs), transparent < 0 ? NO_TRANSPARENT_COLOR : transparent};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(r.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) return false;
+    if (!coded(r, EGifPutExtension(r.gif, GRAPHICS_EXT_FUNC_CODE, 4, extension))) return false;
 
     ColorMapObject* map = nullptr;
     if (local) {
-        map = make_map(*local, table_size(local->size() + (transparent >= 0 ? 1 : 0)));
+        map = make_map(r, *local, table_size(local->size() + (transparent >= 0 ? 1 : 0)));
         if (!map) return false;
     } else if (r.gif->Image.ColorMap) {
         GifFreeMapObject(r.gif->Image.ColorMap);   // giflib would drop the last local table unfreed
         r.gif->Image.ColorMap = nullptr;
     }
-    bool ok = EGifPutImageDesc(r.gif, box.left, box.top, box.w(), box.h(), false, map) == GIF_OK &&
-              EGifPutLine(r.gif, r.pixels.data(), box.area()) == GIF_OK;
+    // giflib takes the code size from the table the image uses; it has no
+    // other way to be told, so the global table's is set for this image.
+    int table_bits = r.gif->SColorMap->BitsPerPixel;
+    if (!local) r.gif->SColorMap->BitsPerPixel = r.bits;
+    bool ok = coded(r, EGifPutImageDesc(r.gif, box.left, box.top, box.w(), box.h(), false, map)) &&
+              coded(r, EGifPutLine(r.gif, r.pixels.data(), box.area()));
+    r.gif->SColorMap->BitsPerPixel = table_bits;
     GifFreeMapObject(map);
     return ok;
 }
 
-void set_held_delay(GifEncoder& r, unsigned cs)
-{
-    r.held_delay = cs;
-    r.held[4] = uint8_t(cs & 0xFF);
-    r.held[5] = uint8_t(cs >> 8);
-}
-
-// Writes the held frame to the file and holds `next` in its place.
-bool hold(GifEncoder& r, Bytes& next)
-{
-    if (!write_out(r, r.held)) return false;
-    std::swap(r.held, next);
-    set_held_delay(r, 0);
-    return true;
-}
-
-// Adds `cs` to the time the held frame is shown; what one delay cannot
-// hold goes to frames that change nothing, none shorter than the minimum.
-bool extend_held(GifEncoder& r, uint64_t cs)
-{
-    while (cs > 0) {
-        if (max_delay - r.held_delay < std::min<uint64_t>(cs, min_delay)) {
-            r.pixels.assign(1, 0);
-            if (!put_image(r, r.codings[0], Box{0, 0, 0, 0}, nullptr, 0) || !hold(r, r.codings[0])) return false;
-        }
-        uint64_t add = std::min<uint64_t>(cs, max_delay - r.held_delay);
-        if (cs - add == 1) --add;
-        set_held_delay(r, r.held_delay + unsigned(add));
-        cs -= add;
-    }
-    return true;
-}
-
-// Codes the changed rectangle in the global table: with a slot that no
-// changed pixel needs as the transparent one for the unchanged, and with
-// every pixel drawn; both when small enough, keeping the smaller. -1 when
-// the global table cannot show it, -2 on an error.
-int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& used, int changed_count)
+// Codes the changed rectangle in the global table: with every pixel drawn,
+// and with a slot that no changed pixel needs (past the colours when the
+// table is full) as the transparent one, the unchanged pixels either all
+// transparent or chosen by fill_matching; all three when small enough,
+// keeping the smallest. -1 when the global table cannot show it, -2 on an
+// error.
+int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& used, int changed_count,
+                   unsigned delay_cs)
 {
     std::array<bool, 256> slot_needed{};
     for (int i = 0; i < 256; ++i) {
@@ -279,17 +320,21 @@ int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& u
     int transparent = r.global_spare;
     for (int s = 0; transparent < 0 && s < int(r.global.size()); ++s)
         if (!slot_needed[s]) transparent = s;
+    if (transparent < 0 && r.global.size() < 256) transparent = int(r.global.size());
     if (changed_count == box.area()) transparent = -1;   // nothing would be transparent
 
     int best = -1;
-    auto code = [&](int which, int t) {
-        if (!fill(r, box, r.global_slot, t)) return true;
-        if (!put_image(r, r.codings[which], box, nullptr, t)) return false;
+    auto keep = [&](int which, bool filled, int t) {
+        if (!filled) return true;
+        if (!put_image(r, r.codings[which], box, nullptr, t, delay_cs)) return false;
         if (best < 0 || r.codings[which].size() < r.codings[best].size()) best = which;
         return true;
     };
-    auto code_transparent = [&] { return transparent < 0 || code(0, transparent); };
-    auto code_opaque = [&] { return code(1, -1); };
+    auto code_transparent = [&] {
+        return transparent < 0 || (keep(0, fill(r, box, r.global_slot, transparent), transparent) &&
+                                   keep(2, fill_matching(r, box, r.global_slot, transparent), transparent));
+    };
+    auto code_opaque = [&] { return keep(1, fill(r, box, r.global_slot, -1), -1); };
     bool ok;
     if (box.area() <= both_codings_up_to) ok = code_transparent() && code_opaque();
     else if (changed_count * 2 <= box.area()) ok = code_transparent() && (best >= 0 || code_opaque());
@@ -300,7 +345,8 @@ int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& u
 // Codes the changed rectangle with a local table of the colours the
 // changed pixels need and a transparent slot after them; with all 256 of
 // them needed, the table is the whole palette and every pixel is drawn.
-bool code_in_local(GifEncoder& r, const Box& box, const std::array<bool, 256>& used, int changed_count)
+bool code_in_local(GifEncoder& r, const Box& box, const std::array<bool, 256>& used, int changed_count,
+                   unsigned delay_cs)
 {
     std::vector<uint32_t> local;
     for (int i = 0; i < 256; ++i)
@@ -313,34 +359,45 @@ bool code_in_local(GifEncoder& r, const Box& box, const std::array<bool, 256>& u
         auto at = std::lower_bound(local.begin(), local.end(), r.keys[i]);
         slot[i] = at != local.end() && *at == r.keys[i] ? int16_t(at - local.begin()) : -1;
     }
-    return fill(r, box, slot, transparent) && put_image(r, r.codings[0], box, &local, transparent);
+    return fill(r, box, slot, transparent) && put_image(r, r.codings[0], box, &local, transparent, delay_cs);
 }
 
-// Codes the frame in `frame` and `palette`, shown for `cs` centiseconds: the
-// rectangle it changes, or only more time for the held frame when it
-// changes nothing.
-bool code_frame(GifEncoder& r, uint64_t cs)
+// Codes the frame in `frame` and `palette`, shown for `delay_cs`, and
+// writes it: the rectangle it changes, or when it changes nothing one
+// transparent pixel, which keeps the picture for that time.
+bool code_frame(GifEncoder& r, unsigned delay_cs)
 {
     if (!r.header_written && !write_header(r)) return false;
     refresh_keys(r);
     std::array<bool, 256> used{};
     int changed_count = 0;
     Box box = find_changes(r, used, changed_count);
-    bool ok;
+    int best;
     if (box.empty()) {
-        ok = extend_held(r, cs);
+        r.pixels.assign(1, 0);
+        best = put_image(r, r.codings[0], Box{0, 0, 0, 0}, nullptr, 0, delay_cs) ? 0 : -2;
     } else {
-        int best = code_in_global(r, box, used, changed_count);
-        if (best == -1) best = code_in_local(r, box, used, changed_count) ? 0 : -2;
-        ok = best >= 0 && hold(r, r.codings[best]) && extend_held(r, cs);
+        best = code_in_global(r, box, used, changed_count, delay_cs);
+        if (best == -1) best = code_in_local(r, box, used, changed_count, delay_cs) ? 0 : -2;
     }
     std::swap(r.shown, r.frame);
     r.shown_keys = r.keys;
-    return ok;
+    return best >= 0 && write_out(r, r.codings[best]);
+}
 }
 
-
-const char* system_error() { return std::strerror(errno ? errno : EIO); }
+bool gif_same_picture(const uint8_t* frame, const uint8_t* palette, const uint8_t* other_frame,
+                      const uint8_t* other_palette)
+{
+    Keys keys, other_keys;
+    for (int i = 0; i < 256; ++i) {
+        keys[i] = key_at(palette, i);
+        other_keys[i] = key_at(other_palette, i);
+    }
+    if (keys == other_keys && std::memcmp(frame, other_frame, screen_pixels) == 0) return true;
+    for (int k = 0; k < screen_pixels; ++k)
+        if (keys[frame[k]] != other_keys[other_frame[k]]) return false;
+    return true;
 }
 
 GifEncoder* gif_encoder_open(FILE* out, const char** why)
@@ -359,24 +416,18 @@ GifEncoder* gif_encoder_open(FILE* out, const char** why)
     return e;
 }
 
-bool gif_encoder_add(GifEncoder* e, const uint8_t* frame, const uint8_t* palette, uint64_t cs, const char** why)
+void gif_encoder_set_table(GifEncoder* e, const uint8_t* palette)
+{
+    std::memcpy(e->table_palette.data(), palette, e->table_palette.size());
+    e->table_given = true;
+}
+
+bool gif_encoder_add(GifEncoder* e, const uint8_t* frame, const uint8_t* palette, unsigned delay_cs, const char** why)
 {
     std::memcpy(e->frame.data(), frame, screen_pixels);
     std::memcpy(e->palette.data(), palette, e->palette.size());
-    errno = 0;
-    bool ok;
-    // A frame gets at least the shortest delay; so that the file still
-    // lasts as long as the frames were shown, the held frame gives up what
-    // is missing, or, when it has too little, the frame's time is its.
-    if (cs >= min_delay || e->held.empty()) {
-        ok = code_frame(*e, std::max<uint64_t>(cs, min_delay));
-    } else if (e->held_delay + cs >= 2 * min_delay) {
-        set_held_delay(*e, e->held_delay + unsigned(cs) - min_delay);
-        ok = code_frame(*e, min_delay);
-    } else {
-        ok = extend_held(*e, cs);
-    }
-    if (!ok) *why = system_error();
+    bool ok = code_frame(*e, std::min(delay_cs, gif_max_delay_cs));
+    if (!ok) *why = e->error;
     return ok;
 }
 
@@ -389,10 +440,9 @@ bool gif_encoder_close(GifEncoder* e, const char** why)
     e->gif = nullptr;
     bool ok = closed == GIF_OK;
     if (!ok) *why = GifErrorString(error);
-    errno = 0;
-    if (ok && !(write_out(*e, e->held) && write_out(*e, trailer))) {
+    if (ok && !write_out(*e, trailer)) {
         ok = false;
-        *why = system_error();
+        *why = e->error;
     }
     delete e;
     return ok;

@@ -1,31 +1,45 @@
 // SPDX-License-Identifier: MIT
 // gif_encoder.h - 320 x 200 frames of colour indices, each shown through a
 // palette of 256 6-bit red, green, blue triples, coded as an animated GIF
-// that loops forever and written to a stream as they come.
+// that loops forever and written to a stream as they come: each frame an
+// image, written at once and shown for the delay it is given.
 //
 //   GifEncoder* gif = gif_encoder_open(file, &why);    // null: why says why
-//   gif_encoder_add(gif, frame, palette, 7, &why);     // shown for 7 cs
+//   gif_encoder_set_table(gif, palette);               // if not the first frame's
+//   gif_encoder_add(gif, frame, palette, 7, &why);     // written, shown for 7 cs
 //   gif_encoder_close(gif, &why);   // the file complete; or gif_encoder_discard(gif)
 // Both close and discard free the encoder; neither closes the stream.
 //
 // Each image is the rectangle whose shown colours changed, in the global
-// table (the first frame's colours) when it holds them, else in a small
-// local table; a frame that changes nothing adds its time to the image
-// before it. Every image lasts at least gif_min_delay_cs, and the delays
-// still add up to the time the frames were given.
+// table when it holds them, else in a small local table, coded as small as
+// the tries here make it. A frame that changes nothing (gif_same_picture)
+// is one transparent pixel: the picture stays for its delay. The delays
+// are the caller's to choose. The header gives the pixels the VGA's 5:6
+// shape.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
-// The shortest delay an image gets: most players slow shorter ones to 10 cs.
+// The shortest delay worth giving: most players slow shorter ones to 10 cs.
 constexpr unsigned gif_min_delay_cs = 2;
+// The longest an image's 16-bit delay holds.
+constexpr unsigned gif_max_delay_cs = 65535;
 
 struct GifEncoder;
 
 GifEncoder* gif_encoder_open(FILE* out, const char** why);
-// False, with `why` set, when the stream could not be written.
-bool gif_encoder_add(GifEncoder* gif, const uint8_t* frame, const uint8_t* palette, uint64_t delay_cs,
+// The palette whose colours make the global table, before the first frame;
+// without it, the first frame's.
+void gif_encoder_set_table(GifEncoder* gif, const uint8_t* palette);
+// Writes the frame, shown for `delay_cs` (at most gif_max_delay_cs); false,
+// with `why` set, when it could not be coded or written.
+bool gif_encoder_add(GifEncoder* gif, const uint8_t* frame, const uint8_t* palette, unsigned delay_cs,
                      const char** why);
 bool gif_encoder_close(GifEncoder* gif, const char** why);
 void gif_encoder_discard(GifEncoder* gif);
+
+// Whether two frames show the same colour at every pixel, as a GIF shows
+// them; the second would then add nothing to the picture.
+bool gif_same_picture(const uint8_t* frame, const uint8_t* palette, const uint8_t* other_frame,
+                      const uint8_t* other_palette);

@@ -2,10 +2,12 @@
 // recorder.cpp - what is shown, recorded through the GIF encoder as the
 // frames come: to a temporary file beside PATH (temp_file.h), renamed to
 // PATH once complete, and removed if the recording fails, after one line
-// saying why. A frame is held until the
-// next one shows, so its time is known; frames less than the encoder's
-// shortest delay apart are merged (the later one shown for their time), so
-// that the file plays at the pace it was shown at.
+// saying why. The recorder decides how long each image shows: frames less
+// than the encoder's shortest delay apart are merged (the later one shown
+// for their time), and a frame that shows the picture before it adds its
+// time to that image, so that the file plays at the pace it was shown at.
+// An image is held here until a frame that changes the picture, or the
+// end, says how long it lasts; the encoder writes it as it is given.
 #include "recorder.h"
 
 #include "gif_encoder.h"
@@ -14,27 +16,38 @@
 
 #include <globe/settings.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
+struct Picture {
+    std::array<uint8_t, 64000> frame;
+    std::array<uint8_t, 768> palette;
+};
+
 struct Recording {
     std::string path;
     TempFile file;
     GifEncoder* gif = nullptr;
-    // The frame shown last and the centisecond it is shown from.
-    bool pending = false;
-    int64_t pending_cs = 0, last_cs = 0;
-    std::vector<uint8_t> frame = std::vector<uint8_t>(64000);
-    std::array<uint8_t, 768> palette;
+    const char* why = "";   // why the encoder failed
+    // The frame shown last and the centisecond it is shown from, replaced
+    // by frames that come sooner than the shortest delay after that.
+    bool shown_any = false;
+    int64_t shown_cs = 0, last_cs = 0;
+    Picture shown;
+    // While the first picture lasts: that picture, and the palette of the
+    // latest frame to show it, which becomes the global colour table.
+    bool first_lasts = true;
+    Picture first;
+    std::array<uint8_t, 768> table;
+    // The image to be written next and its time so far.
+    bool image_held = false;
+    unsigned image_cs = 0;
+    Picture image;
 };
 
 std::unique_ptr<Recording> active;
@@ -51,23 +64,94 @@ void abandon(const char* why)
     active.reset();
 }
 
-// Completes the file: the pending frame until `cs`, then the temporary
-// file becomes the recording. False (with a message) when it could not.
+// Writes the image held, for the time it has; it stays the picture that
+// the next frames are compared with.
+bool write_image(Recording& r)
+{
+    return gif_encoder_add(r.gif, r.image.frame.data(), r.image.palette.data(), r.image_cs, &r.why);
+}
+
+// Adds `cs` to the image's time; what one delay cannot hold goes to images
+// of the same picture after it, none shorter than the shortest delay.
+bool lengthen(Recording& r, uint64_t cs)
+{
+    while (cs > 0) {
+        if (gif_max_delay_cs - r.image_cs < std::min<uint64_t>(cs, gif_min_delay_cs)) {
+            if (!write_image(r)) return false;
+            r.image_cs = 0;
+        }
+        uint64_t add = std::min<uint64_t>(cs, gif_max_delay_cs - r.image_cs);
+        if (cs - add == 1) --add;
+        r.image_cs += unsigned(add);
+        cs -= add;
+    }
+    return true;
+}
+
+// The frame shown is the picture for `cs` more: a new image when it changes
+// the picture, else more time for the image held.
+bool show(Recording& r, uint64_t cs)
+{
+    if (!r.image_held ||
+        !gif_same_picture(r.shown.frame.data(), r.shown.palette.data(), r.image.frame.data(), r.image.palette.data())) {
+        if (r.image_held && !write_image(r)) return false;
+        std::swap(r.image, r.shown);
+        r.image_held = true;
+        r.image_cs = 0;
+    }
+    return lengthen(r, cs);
+}
+
+// The frame shown was shown for `cs`. Each image lasts at least the
+// shortest delay; so that the file still lasts as long as the frames were
+// shown, a frame shown for less (only the last can be) takes what is
+// missing from the image before, or, when that has too little, gives that
+// image its time and is not shown.
+bool shown_for(Recording& r, uint64_t cs)
+{
+    if (cs >= gif_min_delay_cs || !r.image_held) return show(r, std::max<uint64_t>(cs, gif_min_delay_cs));
+    if (r.image_cs + cs >= 2 * gif_min_delay_cs) {
+        r.image_cs -= unsigned(gif_min_delay_cs - cs);
+        return show(r, gif_min_delay_cs);
+    }
+    return lengthen(r, cs);
+}
+
+// The file's global colour table is the palette of the last frame that
+// shows the first picture: by then a program has set the palette it
+// begins graphics mode with, which its first picture (often a black
+// screen) need not show yet, and frames that share it carry no table.
+void note_first_picture(Recording& r, const uint8_t* frame, const uint8_t* palette)
+{
+    if (!r.shown_any && !r.image_held) {
+        std::memcpy(r.first.frame.data(), frame, r.first.frame.size());
+        std::memcpy(r.first.palette.data(), palette, r.first.palette.size());
+    } else if (!gif_same_picture(frame, palette, r.first.frame.data(), r.first.palette.data())) {
+        r.first_lasts = false;
+        gif_encoder_set_table(r.gif, r.table.data());
+        return;
+    }
+    std::memcpy(r.table.data(), palette, r.table.size());
+}
+
+// Completes the file: the frame shown until `cs`, the image held, then the
+// temporary file becomes the recording. False (with a message) when it
+// could not.
 bool finish(int64_t cs)
 {
     Recording& r = *active;
-    if (!r.pending) {
+    if (!r.shown_any) {
         std::fprintf(stderr, "%s: nothing was shown, so nothing was recorded to %s\n", program_name(),
                      r.path.c_str());
         abandon(nullptr);
         return false;
     }
-    const char* why = "";
-    uint64_t shown_cs = uint64_t(std::max<int64_t>(0, cs - r.pending_cs));
-    if (!gif_encoder_add(r.gif, r.frame.data(), r.palette.data(), shown_cs, &why)) {
-        abandon(why);
+    if (r.first_lasts) gif_encoder_set_table(r.gif, r.table.data());
+    if (!shown_for(r, uint64_t(std::max<int64_t>(0, cs - r.shown_cs))) || !write_image(r)) {
+        abandon(r.why);
         return false;
     }
+    const char* why = "";
     bool closed = gif_encoder_close(r.gif, &why);
     r.gif = nullptr;
     if (!closed) {
@@ -125,17 +209,16 @@ void recorder_frame(const uint8_t* frame, const uint8_t* palette, uint64_t ns)
     Recording& r = *active;
     int64_t cs = to_cs(ns);
     r.last_cs = cs;
-    if (r.pending && cs - r.pending_cs >= int64_t(gif_min_delay_cs)) {
-        const char* why = "";
-        if (!gif_encoder_add(r.gif, r.frame.data(), r.palette.data(), uint64_t(cs - r.pending_cs), &why))
-            return abandon(why);
-        r.pending = false;
+    if (r.first_lasts) note_first_picture(r, frame, palette);
+    if (r.shown_any && cs - r.shown_cs >= int64_t(gif_min_delay_cs)) {
+        if (!shown_for(r, uint64_t(cs - r.shown_cs))) return abandon(r.why);
+        r.shown_any = false;
     }
-    std::memcpy(r.frame.data(), frame, r.frame.size());
-    std::memcpy(r.palette.data(), palette, r.palette.size());
-    if (!r.pending) {
-        r.pending = true;
-        r.pending_cs = cs;
+    std::memcpy(r.shown.frame.data(), frame, r.shown.frame.size());
+    std::memcpy(r.shown.palette.data(), palette, r.shown.palette.size());
+    if (!r.shown_any) {
+        r.shown_any = true;
+        r.shown_cs = cs;
     }
 }
 

@@ -39,6 +39,7 @@ GifRead read_gif(const std::string& path)
     out.ok = true;
     out.width = gif->SWidth;
     out.height = gif->SHeight;
+    out.aspect = gif->AspectByte;
     out.loops_forever = gif->ImageCount > 0 && is_loop_extension(gif->SavedImages[0]);
     std::vector<uint32_t> screen(size_t(out.width) * size_t(out.height), ~0u);
     for (int n = 0; n < gif->ImageCount; ++n) {

@@ -19,6 +19,7 @@ struct GifRead {
     bool ok = false;
     std::string error;
     int width = 0, height = 0;
+    int aspect = 0;   // the header's pixel aspect byte
     bool loops_forever = false;
     std::vector<GifImage> images;
 };

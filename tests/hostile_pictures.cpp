@@ -61,6 +61,14 @@ std::string jpeg_declaring(int w, int h, bool progressive = false)
     return f;
 }
 
+// A 1-bit BMP of w x h (top row first when h < 0), black and white, with
+// the first `white` bytes of its pixel data white and the rest black.
+std::string two_colour_bmp(int32_t w, int32_t h, size_t data, size_t white)
+{
+    return bmp_header(w, h, 1, 0, 54 + 8) + le32(0) + le32(0xFFFFFF) + std::string(white, '\xFF') +
+           std::string(data - white, '\0');
+}
+
 std::string cut(const std::string& whole, double part) { return whole.substr(0, size_t(whole.size() * part)); }
 
 Colour ramp(int x, int y) { return {uint8_t(x * 4), uint8_t(y * 8), 128}; }
@@ -117,6 +125,10 @@ std::vector<HostilePicture> hostile_pictures()
         {"radiance.hdr", "a Radiance HDR header: not an advertised format",
          [] { return std::string("#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 30000 +X 30000\n") + std::string(64, '\2'); },
          "not a PNG, JPEG, BMP, GIF or TGA"},
+        {"wide.bmp", "a whole 1-bit BMP of 100000000 x 1 pixels, its left half white: a side the image library cannot take",
+         [] { return two_colour_bmp(100000000, 1, 12500000, 6250000); }, "side longer"},
+        {"tall.bmp", "a 1-bit BMP of 1 x -100000000 pixels (top row first), its 400 MB of rows left off: its side is refused first",
+         [] { return two_colour_bmp(1, -100000000, 64, 32); }, "side longer"},
         {"run-length.bmp", "a run-length BMP, a form not read",
          [] { return bmp_header(16, 16, 8, 1, 54 + 1024) + std::string(1024 + 64, '\1'); }, "compressed"},
         {"cut-short.png", "a valid 64 x 32 PNG cut at 60 %", [] { return cut(png(64, 32, ramp), 0.6); },

@@ -14,7 +14,7 @@
 namespace {
 struct Gif {
     bool ok = false;
-    int width = 0, height = 0, frames = 0, total_cs = 0, shortest_cs = 1000;
+    int width = 0, height = 0, frames = 0, total_cs = 0, shortest_cs = 1000, local_tables = 0;
     bool loops = false;
     std::vector<uint8_t> global;   // red, green, blue per entry
 };
@@ -36,6 +36,7 @@ Gif decode(const std::string& path)
                                                  f->SColorMap->Colors[i].Blue});
         for (int i = 0; i < f->ImageCount; ++i) {
             const SavedImage& image = f->SavedImages[i];
+            g.local_tables += image.ImageDesc.ColorMap != nullptr;
             GraphicsControlBlock gcb;
             if (DGifSavedExtensionToGCB(f, i, &gcb) == GIF_OK) {
                 g.total_cs += gcb.DelayTime;
@@ -120,6 +121,7 @@ TEST(Recording, RawglobeRecordsTheEarth)
     ASSERT_TRUE(g.ok);
     EXPECT_GE(g.frames, 5);
     EXPECT_GE(g.shortest_cs, 2);
+    EXPECT_EQ(g.local_tables, 0) << "the Earth's palette, set as the black screen shows, is the global table";
 }
 
 TEST(Recording, AnUnwritableRecordingIsReportedAndTheRunGoesOn)

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -78,6 +79,16 @@ using Names = std::vector<std::string>;
 std::string temp_dir_of(const std::string& path) { return path.substr(0, path.rfind('/')); }
 
 int to_cs(uint64_t ns) { return int((ns + 5 * ms) / cs); }
+
+// The GIF header's aspect byte b says a pixel is (b + 15) / 64 as wide as
+// tall: the one nearest the VGA's 5:6.
+int vga_aspect_byte()
+{
+    int best = 1;
+    for (int b = 1; b < 256; ++b)
+        if (std::abs((b + 15) / 64.0 - 5 / 6.0) < std::abs((best + 15) / 64.0 - 5 / 6.0)) best = b;
+    return best;
+}
 
 // A 20 x 20 square of colour 200 at x on a black screen; the palette a
 // ramp of 64 greys, which fills a colour table with no slot to spare.
@@ -175,6 +186,7 @@ TEST_P(Pace, FilePlaysWhatWasShownWhenItWasShown)
     ASSERT_FALSE(gif.images.empty());
     EXPECT_EQ(gif.width, width);
     EXPECT_EQ(gif.height, height);
+    EXPECT_EQ(gif.aspect, vga_aspect_byte()) << "players that honour it show the VGA's tall pixels";
     EXPECT_TRUE(gif.loops_forever);
     const GifImage& first = gif.images[0];
     EXPECT_EQ(std::vector<int>({first.left, first.top, first.w, first.h}), std::vector<int>({0, 0, width, height}));
@@ -302,6 +314,25 @@ TEST(Recorder, NewColoursComeAsALocalTable)
         EXPECT_TRUE(gif.images[n].composite == rgb(shown[n].picture)) << "image " << n;
     }
     EXPECT_EQ(local, std::vector<bool>({false, true, false, false}));
+}
+
+// A program's first picture often shows before its palette is set, as
+// rawglobe's black screen does: the global table is the palette the first
+// picture has when it gives way (here set 1.6 cs before, and the frame of
+// that palette merged with the next), so that no image needs its own table.
+TEST(Recorder, TheGlobalTableIsThePaletteSetWhileTheFirstPictureShows)
+{
+    Picture unset;   // black, every DAC entry black too
+    Picture set = square_at(0);
+    std::fill(set.frame.begin(), set.frame.end(), 0);
+    std::vector<Shown> shown = {{unset, 0}, {set, 16 * ms}, {square_at(10), 30 * ms}};
+    for (const Shown& s : moving_square(6, 5 * cs, 10 * cs)) shown.push_back(s);
+    std::string path = temp_dir("first-palette") + "/a.gif";
+    record(path, shown, 40 * cs);
+    GifRead gif = decode(path);
+    ASSERT_GE(gif.images.size(), 7u);
+    for (size_t n = 0; n < gif.images.size(); ++n) EXPECT_FALSE(gif.images[n].local_table) << "image " << n;
+    EXPECT_TRUE(gif.images.back().composite == rgb(shown.back().picture));
 }
 
 // Starting a recording while one is under way completes the first file.

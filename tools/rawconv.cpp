@@ -35,7 +35,8 @@ how finely those rows sample the picture. From 632 texels wide the globe is
 taller than the screen's 200 rows and is cut off at the bottom.
 
 Pictures of more than 100 million pixels are refused (GIFs, progressive
-JPEGs and interlaced PNGs: 32 million), as are cut-short or damaged files.
+JPEGs and interlaced PNGs: 32 million), as are pictures with a side longer
+than 10 million pixels and cut-short or damaged files.
 BMP and TGA are read in their plain forms: BMP uncompressed, TGA
 uncompressed or run-length encoded; save others as PNG.
 

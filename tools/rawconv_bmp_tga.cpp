@@ -6,8 +6,6 @@
 
 #include "tools/rawconv_size.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -276,11 +274,12 @@ bool tga_sniff(const uint8_t* b, size_t size)
 
 bool bmp_tga_read(FILE* f, BmpTga format, RgbPicture* out, std::string* error)
 {
-    struct stat st;
-    if (fstat(fileno(f), &st) != 0 || std::fseek(f, 0, SEEK_SET) != 0) {
+    // The stream's length, by seeking: a file's, or that of a picture in memory.
+    long length = std::fseek(f, 0, SEEK_END) == 0 ? std::ftell(f) : -1;
+    if (length < 0 || std::fseek(f, 0, SEEK_SET) != 0) {
         *error = "it could not be read";
         return false;
     }
-    auto in = std::make_unique<Reader>(Reader{f, int64_t(st.st_size), {}});
+    auto in = std::make_unique<Reader>(Reader{f, int64_t(length), {}});
     return format == BmpTga::bmp ? read_bmp(*in, out, error) : read_tga(*in, out, error);
 }

@@ -30,7 +30,8 @@ struct RgbPicture {
 // number: a known image type with a colour depth that fits it.
 bool tga_sniff(const uint8_t* bytes, size_t size);
 
-// Reads the whole picture from the start of `f`. A picture of a size that
+// Reads the whole picture from the start of `f`, a stream that can seek (a
+// file, or memory through fmemopen). A picture of a size that
 // picture_size_ok refuses, a form not listed above, or a file shorter
 // than its header calls for is refused with a reason in `error` (no "cannot
 // read" prefix), before any pixel memory is taken.

@@ -39,24 +39,30 @@ const char* loader_of(Format f)
     return f == Format::png ? "pngload_source" : f == Format::jpeg ? "jpegload_source" : "gifload_source";
 }
 
+static_assert(max_picture_side <= VIPS_MAX_COORD, "a side the library cannot take is refused first");
+
 // The library's first warning: for some faults it is the only reason given.
 std::string first_warning;
+// A warning of GLib's object system: an operation was handed a value it
+// refused, so its result cannot be trusted.
+bool value_refused;
 
-void keep_first_warning(const gchar*, GLogLevelFlags level, const gchar* message, gpointer)
+void keep_first_warning(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer)
 {
-    if ((level & G_LOG_LEVEL_WARNING) && first_warning.empty() && message) first_warning = message;
+    if (!(level & (G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL)) || !message) return;
+    if (first_warning.empty()) first_warning = message;
+    if (domain && std::strcmp(domain, "GLib-GObject") == 0) value_refused = true;
 }
 
 // Starts the library once, with every loader blocked but the three used:
 // the others are not all made for files from strangers, and none reads an
-// advertised format. Its warnings are kept, not shown: a refusal is one
-// line of ours.
+// advertised format. Its messages, and those of the libraries under it,
+// are kept, not shown: a refusal is one line of ours.
 bool start_library(std::string* error)
 {
     static int started = -1;
     if (started < 0) {
-        g_log_set_handler("VIPS", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
-                          keep_first_warning, nullptr);
+        g_log_set_default_handler(keep_first_warning, nullptr);
         started = VIPS_INIT("rawconv") == 0;
         if (started) {
             vips_cache_set_max(0);
@@ -117,17 +123,21 @@ bool to_picture(vips::VImage image, Size size, Picture* out)
     return out->rgba.size() == size_t(size.width) * size_t(size.height) * 4;
 }
 
-bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* out, std::string* reason)
+// Decodes the picture of `format` from `f` (BMP and TGA) or `source` (the
+// rest), which hold the same bytes; one of more than `cap` pixels is refused.
+bool decode(FILE* f, const vips::VSource& source, Format format, const Size* given, bool nearest, long cap,
+            Picture* out, std::string* reason)
 {
     if (format == Format::bmp || format == Format::tga) {
         RgbPicture rgb;
-        if (!bmp_tga_read(f, format == Format::bmp ? BmpTga::bmp : BmpTga::tga, &rgb, reason)) return false;
+        if (!bmp_tga_read(f, format == Format::bmp ? BmpTga::bmp : BmpTga::tga, &rgb, reason) ||
+            !picture_size_ok(rgb.width, rgb.height, false, reason, cap))
+            return false;
         Size size = given ? *given : default_size(rgb.width, rgb.height);
         auto image = vips::VImage::new_from_memory(rgb.rgb.data(), rgb.rgb.size(), rgb.width, rgb.height, 3,
                                                    VIPS_FORMAT_UCHAR);
         return to_picture(to_size(image, size, nearest), size, out) || (*reason = "it could not be resized", false);
     }
-    auto source = vips::VSource::new_from_descriptor(fileno(f));
     // Opening reads the header only; no pixel is decoded before the checks.
     auto header = vips::VImage::new_from_source(source, "[fail_on=error]",
                                                 vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
@@ -137,7 +147,7 @@ bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* ou
         return false;
     }
     bool held_whole = format == Format::gif || (header.get_typeof("interlaced") && header.get_int("interlaced"));
-    if (!picture_size_ok(header.width(), header.height(), held_whole, reason)) return false;
+    if (!picture_size_ok(header.width(), header.height(), held_whole, reason, cap)) return false;
     // A photo's EXIF orientation turns it upright before anything else: the
     // size, given or not, is the upright picture's. The turn itself is made
     // on the texels left after resizing, as the thumbnail operation makes it.
@@ -164,6 +174,33 @@ bool decode(FILE* f, Format format, const Size* given, bool nearest, Picture* ou
     if (*vips_error_buffer()) return *reason = first_line(vips_error_buffer()), false;
     return true;
 }
+
+// Reads the picture from `f`; for the library's loaders, from `data` when
+// it is given (the same bytes in memory), else from the file under `f`.
+// `start` is its first bytes. A refusal of the picture is in `reason`.
+bool read_picture(FILE* f, const uint8_t* data, size_t bytes, const uint8_t* start, size_t start_size,
+                  const Size* size, bool nearest, long cap, Picture* out, std::string* error, std::string* reason)
+{
+    Format format = sniff(start, start_size);
+    if (format == Format::other) {
+        *reason = "it is not a PNG, JPEG, BMP, GIF or TGA picture";
+        return false;
+    }
+    if (!start_library(error)) return false;
+    first_warning.clear();
+    value_refused = false;
+    try {
+        auto source = data ? vips::VSource::new_from_memory(data, bytes) : vips::VSource::new_from_descriptor(fileno(f));
+        bool ok = decode(f, source, format, size, nearest, cap, out, reason);
+        if (ok && value_refused) ok = (*reason = first_line(""), false);
+        return ok;
+    } catch (const vips::VError& e) {
+        *reason = first_line(e.what());
+    } catch (const std::bad_alloc&) {
+        *reason = "there is not enough memory to decode it";
+    }
+    return false;
+}
 }
 
 bool load_picture(const std::string& path, const Size* size, bool nearest, Picture* out, std::string* error)
@@ -177,25 +214,24 @@ bool load_picture(const std::string& path, const Size* size, bool nearest, Pictu
     }
     uint8_t start[18];
     ssize_t got = pread(fileno(f), start, sizeof start, 0);
-    Format format = sniff(start, got > 0 ? size_t(got) : 0);
+    std::string reason;
+    bool ok = read_picture(f, nullptr, 0, start, got > 0 ? size_t(got) : 0, size, nearest, max_picture_pixels, out,
+                           error, &reason);
+    std::fclose(f);
+    if (!ok && !reason.empty()) *error = "cannot read the picture " + path + ": " + reason;
+    return ok;
+}
+
+bool load_picture_data(const uint8_t* data, size_t bytes, const Size* size, bool nearest, long max_pixels,
+                       Picture* out, std::string* error)
+{
+    FILE* f = bytes ? fmemopen(const_cast<uint8_t*>(data), bytes, "rb") : nullptr;
     std::string reason;
     bool ok = false;
-    if (format == Format::other) {
-        reason = "it is not a PNG, JPEG, BMP, GIF or TGA picture";
-    } else if (start_library(error)) {
-        try {
-            ok = decode(f, format, size, nearest, out, &reason);
-        } catch (const vips::VError& e) {
-            reason = first_line(e.what());
-        } catch (const std::bad_alloc&) {
-            reason = "there is not enough memory to decode it";
-        }
-    } else {
-        std::fclose(f);
-        return false;
-    }
-    std::fclose(f);
-    if (!ok) *error = "cannot read the picture " + path + ": " + reason;
+    if (bytes && !f) reason = "there is not enough memory to read it";
+    else ok = read_picture(f, data, bytes, data, bytes, size, nearest, max_pixels, out, error, &reason);
+    if (f) std::fclose(f);
+    if (!ok && !reason.empty()) *error = "cannot read the picture: " + reason;
     return ok;
 }
 

@@ -7,6 +7,7 @@
 //
 //   Picture p;  std::string error;
 //   if (!load_picture("photo.jpg", nullptr, false, &p, &error)) ...  // why
+//   load_picture_data(bytes, count, nullptr, false, max_picture_pixels, &p, &error);
 //   // p is 320 wide in the photo's shape (default_size), or the size given
 #pragma once
 
@@ -28,6 +29,12 @@ struct Picture {
 // refusal (of the file, its format, its size from the header, damaged or
 // cut-short data) is one line in `error`, naming the file.
 bool load_picture(const std::string& path, const Size* size, bool nearest, Picture* out, std::string* error);
+
+// The same for a picture of `bytes` bytes at `data`, which stays unchanged
+// and must outlive the call; `error` names no file. One of more than
+// `max_pixels` is refused too, before it is decoded.
+bool load_picture_data(const uint8_t* data, size_t bytes, const Size* size, bool nearest, long max_pixels,
+                       Picture* out, std::string* error);
 
 // The decoders' library and its version, such as "libvips 8.14.1".
 std::string picture_library_version();

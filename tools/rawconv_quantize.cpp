@@ -3,9 +3,13 @@
 // told to ignore the two low bits of each 8-bit channel so that the colours
 // it picks are the ones a 6-bit DAC can show. Black is always among them,
 // as entry 0: the screen around the globe keeps colour 0, so it stays black.
+// The quantizer runs on one thread: on a picture of at most 65 532 texels
+// more threads gain no time, and they spin while they wait, costing the
+// processor several times the run's length.
 #include "tools/rawconv_quantize.h"
 
 #include <libimagequant.h>
+#include <omp.h>
 
 #include <utility>
 
@@ -26,6 +30,7 @@ void move_black_to_entry_0(IndexedImage* image)
 
 bool quantize(const Picture& picture, bool dither, IndexedImage* out, std::string* error)
 {
+    omp_set_num_threads(1);
     liq_attr* attr = liq_attr_create();
     if (!attr) {
         *error = "out of memory while choosing the colours";

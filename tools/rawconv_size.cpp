@@ -5,17 +5,24 @@
 #include <algorithm>
 #include <cmath>
 
-bool picture_size_ok(long width, long height, bool held_whole, std::string* error)
+bool picture_size_ok(long width, long height, bool held_whole, std::string* error, long cap)
 {
     std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width < 1 || height < 1) {
         *error = "it is " + size + " pixels: a picture needs at least one of each";
         return false;
     }
-    long limit = held_whole ? max_held_whole_pixels : max_picture_pixels;
+    if (width > max_picture_side || height > max_picture_side) {
+        *error = "it is " + size + " pixels, a side longer than the " + std::to_string(max_picture_side / 1000000) +
+                 " million rawconv reads";
+        return false;
+    }
+    long limit = std::min(cap, held_whole ? max_held_whole_pixels : max_picture_pixels);
     if (width > limit / height) {
-        *error = "it is " + size + " pixels, more than the " + std::to_string(limit / 1000000) + " million rawconv reads" +
-                 (held_whole ? " of a GIF, a progressive JPEG or an interlaced PNG, which is decoded whole" : "");
+        *error = "it is " + size + " pixels, more than the " +
+                 (limit >= 1000000 ? std::to_string(limit / 1000000) + " million" : std::to_string(limit)) +
+                 " rawconv reads" +
+                 (held_whole && limit < cap ? " of a GIF, a progressive JPEG or an interlaced PNG, which is decoded whole" : "");
         return false;
     }
     return true;

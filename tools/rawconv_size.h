@@ -25,10 +25,13 @@ constexpr int min_width = sphere_min_visible_width, max_width = sphere_max_width
 // progressive JPEG or an interlaced PNG is held whole while it is decoded,
 // at up to 8 bytes a pixel, so fewer of them keep that within 256 MB.
 constexpr long max_picture_pixels = 100'000'000, max_held_whole_pixels = 32'000'000;
+// The image library takes no picture with a longer side than this.
+constexpr long max_picture_side = 10'000'000;
 
-// False, with the reason in `error`, for a picture of no pixels or of more
-// than max_picture_pixels (or max_held_whole_pixels, when `held_whole`).
-bool picture_size_ok(long width, long height, bool held_whole, std::string* error);
+// False, with the reason in `error`, for a picture of no pixels, of more
+// than max_picture_pixels (or max_held_whole_pixels, when `held_whole`, or
+// `cap` when fewer), or with a side longer than max_picture_side.
+bool picture_size_ok(long width, long height, bool held_whole, std::string* error, long cap = max_picture_pixels);
 
 // 320 wide and the picture's shape, made smaller (shape kept as far as the
 // limits allow) when that would pass max_texels.

@@ -42,3 +42,6 @@ void seam_key(int code);
 // A 6-bit DAC intensity as the 8-bit one a screen or picture file shows:
 // the top bits repeated below, so 0 stays 0 and 63 becomes 255.
 inline uint8_t dac_widen(uint8_t v) { return uint8_t((v << 2) | (v >> 4)); }
+// The shape of a pixel as a VGA monitor showed the 320 x 200 screen on its
+// 4:3 picture: 5 wide to 6 tall.
+constexpr int vga_pixel_width = 5, vga_pixel_height = 6;
