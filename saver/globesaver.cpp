@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // globesaver.cpp - the turning globes as a screensaver hack. It runs
 // plasmaglobe, or rawglobe with the Earth, with a pair of your own or with
 // any picture (converted as rawconv converts it, and kept converted), in
@@ -71,18 +72,25 @@ std::string pair_of(const std::string& file)
     return stat((file + ".raw").c_str(), &st) == 0 ? file : "";
 }
 
-// What the converted pair was made from: the picture, its size and time,
-// and the converter's version. The same line means the same pair.
+// A file's size and time, as a line's part.
+std::string identity(const struct stat& st)
+{
+    std::ostringstream part;
+    part << st.st_size << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
+    return part.str();
+}
+
+// What the converted pair was made from: the picture, and the globesaver
+// (and so the conversion) that made it, each by its path, size and time.
+// The same line means the same pair.
 std::string made_from(const std::string& picture)
 {
     std::error_code e;
     std::string path = std::filesystem::canonical(picture, e).string();
-    struct stat st;
-    if (e || stat(path.c_str(), &st) != 0) return "";
-    std::ostringstream line;
-    line << path << '\t' << st.st_size << '\t' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec << "\trawconv "
-         << RAWCONV_VERSION << '\n';
-    return line.str();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", e).string();
+    struct stat picture_st, self_st;
+    if (e || path.empty() || stat(path.c_str(), &picture_st) != 0 || stat(self.c_str(), &self_st) != 0) return "";
+    return path + '\t' + identity(picture_st) + '\t' + self + '\t' + identity(self_st) + '\n';
 }
 
 std::string read_whole(const std::string& path)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # saver_test.sh - globesaver headless, as its settings page runs it: each
 # choice of the page shows what the program it stands for shows on its own,
 # a picture as rawconv converts it, converted once and again only when it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_convert.cpp - see rawconv_convert.h.
 #include "tools/rawconv_convert.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_convert.h - a picture made into a NAME.raw / NAME.pal pair, the
 // whole of what `rawconv IMAGE NAME` does: read and resized
 // (rawconv_picture.h), reduced to 256 colours (rawconv_quantize.h), and
