@@ -30,7 +30,9 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub("^\\./", "", $6); print $6 }'
   printf '%s\n' usr/bin/plasmaglobe usr/bin/rawglobe usr/bin/rawconv \
     usr/share/man/man6/plasmaglobe.6 usr/share/man/man6/rawglobe.6 usr/share/man/man1/rawconv.1 \
     usr/share/applications/plasmaglobe.desktop usr/share/applications/rawglobe.desktop \
-    usr/share/globe/earth.raw usr/share/globe/earth.pal usr/share/globe/README.md
+    usr/share/globe/earth.raw usr/share/globe/earth.pal usr/share/globe/README.md \
+    usr/libexec/xscreensaver/globesaver usr/share/xscreensaver/config/globesaver.xml \
+    usr/share/applications/screensavers/globesaver.desktop usr/share/man/man6/globesaver.6
   for icon in "$src"/assets/icons/globe-*.png; do
     size=${icon##*globe-}
     size=${size%.png}
@@ -53,7 +55,7 @@ diff "$work/expected" "$work/held" >"$work/diff" || fail "globe-dev's files (< m
 # --- Depends: the packages of the libraries the programs load, found here
 # from each program's NEEDED entries, each with the version it needs.
 dpkg-deb -x "$deb" "$work/globe"
-needed=$(for program in "$work"/globe/usr/bin/*; do objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u)
+needed=$(for program in "$work"/globe/usr/bin/* "$work"/globe/usr/libexec/xscreensaver/*; do objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u)
 [ -n "$needed" ] || fail "the programs load no library"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 owners=$(for soname in $needed; do dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1; done | sort -u)
@@ -85,4 +87,6 @@ grep -qx 'Exec="/usr/bin/rawglobe" "/usr/share/globe/earth"' "$work/globe/usr/sh
 grep -qx 'prefix=/usr' "$work/globe-dev/usr/lib/pkgconfig/globe.pc" || fail "globe.pc: $(grep prefix= "$work/globe-dev/usr/lib/pkgconfig/globe.pc")"
 man -l "$work/globe/usr/share/man/man6/rawglobe.6" 2>/dev/null | grep -qF 'rawglobe /usr/share/globe/earth' ||
   fail "rawglobe.6 does not show /usr/share/globe/earth"
+grep -qx 'Exec="/usr/libexec/xscreensaver/globesaver" --root' "$work/globe/usr/share/applications/screensavers/globesaver.desktop" ||
+  fail "globesaver.desktop: $(grep Exec "$work/globe/usr/share/applications/screensavers/globesaver.desktop")"
 echo "deb test passed"
