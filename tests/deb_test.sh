@@ -24,7 +24,7 @@ dev_debs=("$work"/globe-dev_*.deb)
 deb=${debs[0]}
 dev_deb=${dev_debs[0]}
 
-# --- The file lists, from the tree: its icons, its public headers.
+# --- The file lists, from the tree: the icons the build made, its public headers.
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub("^\\./", "", $6); print $6 }' | sort; }
 {
   printf '%s\n' usr/bin/plasmaglobe usr/bin/rawglobe usr/bin/rawconv \
@@ -33,10 +33,11 @@ files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub("^\\./", "", $6); print $6 }'
     usr/share/globe/earth.raw usr/share/globe/earth.pal usr/share/globe/README.md \
     usr/libexec/xscreensaver/globesaver usr/share/xscreensaver/config/globesaver.xml \
     usr/share/applications/screensavers/globesaver.desktop usr/share/man/man6/globesaver.6
-  for icon in "$src"/assets/icons/globe-*.png; do
-    size=${icon##*globe-}
+  for icon in "$build"/icons/*-*.png; do
+    program=${icon##*/}
+    size=${program##*-}
     size=${size%.png}
-    echo "usr/share/icons/hicolor/${size}x$size/apps/globe.png"
+    echo "usr/share/icons/hicolor/${size}x$size/apps/${program%-*}.png"
   done
 } | sort >"$work/expected"
 files "$deb" >"$work/held"

@@ -1,11 +1,12 @@
 // xgrab.cpp - watches a window on an X display for the window tests:
 //   xgrab NAME SECONDS [OUT.png]
-// waits for a window called NAME, then for SECONDS reads its picture again
-// and again, printing for each read the milliseconds since the first, the
-// picture's mean brightness (0 to 765, red + green + blue), and the box of
-// its lit pixels (brightness above 48) as left top right bottom, or
-// -1 -1 -1 -1; OUT.png gets the last picture read. The window's id goes to
-// standard error at the end.
+// waits for a window called NAME (or takes the whole screen for "root"),
+// then for SECONDS reads its picture again and again, printing for each
+// read the milliseconds since the first, the picture's mean brightness (0
+// to 765, red + green + blue), the box of its lit pixels (brightness above
+// 48) as left top right bottom, or -1 -1 -1 -1, and a hash of its pixels,
+// the same for the same picture; OUT.png gets the last picture read. The
+// window's id goes to standard error at the end.
 //   xgrab --icon NAME      prints the window's icon as "W H CLEAR OPAQUE
 //                          COLOURS": its size, how many of its four corners
 //                          are transparent, whether its centre is opaque,
@@ -14,6 +15,10 @@
 //                          else "shown"
 //   xgrab --id NAME        prints the window's id once it is mapped (xdotool
 //                          search stops at windows that go while it looks)
+//   xgrab --window NAME WxH
+//                          makes a window of its own called NAME, W x H and
+//                          black, prints its id once it is mapped, and keeps
+//                          it until killed: for a program to draw in
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -134,10 +139,33 @@ int print_pointer(Display* d)
 }
 }
 
+// A window of our own, called `name`, kept until the process is killed.
+int keep_window(Display* d, const char* name, const char* size)
+{
+    unsigned w = 0, h = 0;
+    if (std::sscanf(size, "%ux%u", &w, &h) != 2 || !w || !h) {
+        std::fprintf(stderr, "xgrab: a size is WxH, not %s\n", size);
+        return 2;
+    }
+    Window root = DefaultRootWindow(d);
+    unsigned long black = BlackPixel(d, DefaultScreen(d));
+    Window win = XCreateSimpleWindow(d, root, 0, 0, w, h, 0, black, black);
+    XStoreName(d, win, name);
+    XSelectInput(d, win, StructureNotifyMask);
+    XMapWindow(d, win);
+    for (XEvent e; XNextEvent(d, &e) == 0;)
+        if (e.type == MapNotify) break;
+    std::printf("%lu\n", static_cast<unsigned long>(win));
+    std::fflush(stdout);
+    for (XEvent e; XNextEvent(d, &e) == 0;) {}   // until killed, or the display goes
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xgrab NAME SECONDS [OUT.png] | --icon NAME | --pointer NAME | --id NAME\n");
+        std::fprintf(stderr,
+                     "usage: xgrab NAME SECONDS [OUT.png] | --icon NAME | --pointer NAME | --id NAME | --window NAME WxH\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -147,6 +175,7 @@ int main(int argc, char** argv)
     }
     XSetErrorHandler(ignore_error);
     std::string mode = argv[1];
+    if (mode == "--window" && argc == 4) return keep_window(d, argv[2], argv[3]);
     if (mode == "--icon" || mode == "--pointer" || mode == "--id") {
         Window w = wait_for(d, argv[2]);
         if (w && mode == "--id") std::printf("%lu\n", static_cast<unsigned long>(w));
@@ -174,7 +203,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            w = find(d, DefaultRootWindow(d), argv[1]);
+            w = mode == "root" ? DefaultRootWindow(d) : find(d, DefaultRootWindow(d), argv[1]);
             continue;
         }
         if (start == clock::time_point()) {
@@ -183,7 +212,7 @@ int main(int argc, char** argv)
         }
         width = a.width, height = a.height;
         rgb.assign(size_t(width) * size_t(height) * 3, 0);
-        uint64_t sum = 0;
+        uint64_t sum = 0, hash = 14695981039346656037ull;   // FNV-1a over the pixels
         int left = -1, top = -1, right = -1, bottom = -1;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -191,6 +220,7 @@ int main(int argc, char** argv)
                 uint8_t c[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
                 std::memcpy(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3], c, 3);
                 sum += c[0] + c[1] + c[2];
+                for (uint8_t b : c) hash = (hash ^ b) * 1099511628211ull;
                 if (c[0] + c[1] + c[2] <= 48) continue;
                 if (top < 0) top = y;
                 if (left < 0 || x < left) left = x;
@@ -199,7 +229,8 @@ int main(int argc, char** argv)
             }
         XDestroyImage(image);
         long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count());
-        std::printf("%ld %.3f %d %d %d %d\n", ms, double(sum) / (double(width) * height), left, top, right, bottom);
+        std::printf("%ld %.3f %d %d %d %d %016llx\n", ms, double(sum) / (double(width) * height), left, top, right,
+                    bottom, static_cast<unsigned long long>(hash));
         std::fflush(stdout);
     }
     std::fprintf(stderr, "%lu\n", static_cast<unsigned long>(w));
