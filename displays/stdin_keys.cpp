@@ -1,12 +1,13 @@
 // stdin_keys.cpp - key presses from standard input, for runs without a
 // window: every byte that arrives is one key. From a terminal, the escape
 // sequences of keys without a character (arrows, function keys) become 0
-// and the key's scan code, as the console reports them; a sequence split
+// and the key's scan code, as the console reports them (key_table.h); a sequence split
 // between two reads is put together again, and an Escape that nothing
 // follows for a moment is the Escape key. Each poll reads a bounded amount,
 // so endless input costs no more than a keyboard would.
 #include "stdin_keys.h"
 
+#include "key_table.h"
 #include "terminal.h"
 
 #include <globe/seam.h>
@@ -28,36 +29,24 @@ bool started, at_end, from_terminal;
 std::string unfinished;          // the start of a sequence, waiting for the rest
 steady::time_point unfinished_since;
 
-struct Sequence {
-    const char* bytes;
-    int scan;
-};
-
-// What common terminals send, after the Escape.
-const Sequence sequences[] = {
-    {"[A", 72}, {"[B", 80}, {"[C", 77}, {"[D", 75}, {"OA", 72}, {"OB", 80}, {"OC", 77}, {"OD", 75},
-    {"[H", 71}, {"[F", 79}, {"OH", 71}, {"OF", 79}, {"[1~", 71}, {"[4~", 79}, {"[2~", 82}, {"[3~", 83},
-    {"[5~", 73}, {"[6~", 81}, {"OP", 59}, {"OQ", 60}, {"OR", 61}, {"OS", 62}, {"[11~", 59}, {"[12~", 60},
-    {"[13~", 61}, {"[14~", 62}, {"[15~", 63}, {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67},
-    {"[21~", 68}, {"[23~", 133}, {"[24~", 134},
-};
-
 enum class Match { none, whole, start };
 
 // Whether the `n` bytes at `p` (after an Escape) begin a key's sequence,
-// with its length and scan code, or are the start of one still coming.
-Match match_sequence(const char* p, size_t n, size_t* len, int* scan)
+// with its length and key, or are the start of one still coming.
+Match match_sequence(const char* p, size_t n, size_t* len, const ConsoleKey** key)
 {
     Match found = Match::none;
-    for (const auto& s : sequences) {
-        size_t l = std::strlen(s.bytes);
-        if (l <= n && std::memcmp(p, s.bytes, l) == 0) {
-            *len = l;
-            *scan = s.scan;
-            return Match::whole;
+    for (const ConsoleKey& k : console_keys)
+        for (const char* s : k.terminal) {
+            if (!s) break;
+            size_t l = std::strlen(s);
+            if (l <= n && std::memcmp(p, s, l) == 0) {
+                *len = l;
+                *key = &k;
+                return Match::whole;
+            }
+            if (l > n && std::memcmp(p, s, n) == 0) found = Match::start;
         }
-        if (l > n && std::memcmp(p, s.bytes, n) == 0) found = Match::start;
-    }
     return found;
 }
 
@@ -68,11 +57,11 @@ void push_bytes(const std::string& bytes, bool finished)
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (from_terminal && bytes[i] == 27) {
             size_t len = 0;
-            int scan = 0;
-            Match m = match_sequence(bytes.data() + i + 1, bytes.size() - i - 1, &len, &scan);
+            const ConsoleKey* key = nullptr;
+            Match m = match_sequence(bytes.data() + i + 1, bytes.size() - i - 1, &len, &key);
             if (m == Match::whole) {
-                seam_key(0);
-                seam_key(scan);
+                if (key->scan) seam_key(0);
+                seam_key(key->code);
                 i += len;
                 continue;
             }

@@ -1,7 +1,10 @@
 // stdin_keys_test.cpp - keys typed into a terminal (a pseudo-terminal on
 // standard input), as the programs read them without a window: escape
 // sequences become 0 and a scan code also when they arrive in two parts,
-// and an Escape that nothing follows is the Escape key.
+// and an Escape that nothing follows is the Escape key. Every sequence of the
+// console's key table gives that key's codes.
+#include "key_table.h"
+
 #include <globe/pc.h>
 
 #include <gtest/gtest.h>
@@ -52,6 +55,19 @@ TEST_F(TypedKeys, ASequenceInTwoPartsIsOneKey)
         usleep(20000);
         EXPECT_EQ(keys(), c.after) << c.why;
     }
+}
+
+TEST_F(TypedKeys, EverySequenceOfTheKeyTableIsItsKey)
+{
+    for (const ConsoleKey& k : console_keys)
+        for (const char* s : k.terminal) {
+            if (!s) break;
+            type(std::string("\x1b") + s + "x");
+            usleep(20000);
+            std::vector<int> want = {k.code, 'x'};
+            if (k.scan) want.insert(want.begin(), 0);
+            EXPECT_EQ(keys(), want) << k.window << (k.shift ? " with Shift" : "") << ": \\e" << s;
+        }
 }
 
 TEST_F(TypedKeys, AnEscapeThatNothingFollowsIsTheEscapeKey)

@@ -2,8 +2,10 @@
 # window_test.sh - plasmaglobe in a real window on a virtual X display: the
 # window opens with the 4:3 picture; Ctrl+F5 writes a screenshot and Ctrl+F6
 # starts and stops a recording, neither reaching the program; a key sent to
-# it ends the program with the banner and status 0. Then the example's fade
-# in, which polls no keyboard, shows in its window step by step.
+# it ends the program with the banner and status 0. Every key of the
+# console's key table, pressed in a window, reaches the program as the table
+# says. Then the example's fade in, which polls no keyboard, shows in its
+# window step by step.
 # Usage: window_test.sh BIN_DIR EARTH (the sample pair's NAME)
 set -euo pipefail
 bin=$1
@@ -56,6 +58,33 @@ status=0; wait $pid || status=$?
 [ $status -eq 0 ] || fail "exit status $status"
 grep -qx 'Texture map: Zendrel/Corvanex' "$work/out" || fail "no banner"
 [ ! -s "$work/err" ] || fail "unexpected messages: $(cat "$work/err")"
+
+# Each key of the table as X names it, pressed in key_echo's window: what
+# the program reads must be the table's codes, key after key.
+declare -A keysym=([Return]=Return ["Keypad Enter"]=KP_Enter [Escape]=Escape [Backspace]=BackSpace [Tab]=Tab
+                   [Home]=Home [Up]=Up [PageUp]=Prior [Left]=Left [Right]=Right [End]=End [Down]=Down
+                   [PageDown]=Next [Insert]=Insert [Delete]=Delete)
+for n in $(seq 12); do keysym[F$n]=F$n; done
+"$bin/key_echo" --table >"$work/table"
+(cd "$work/run" && exec env GLOBE_SCALE=1 "$bin/key_echo") >"$work/out" 2>"$work/err" &
+pid=$!
+stop_pids+=($pid)
+timeout 20 xdotool search --sync --onlyvisible --name '^key_echo$' >/dev/null || fail "no key_echo window appeared"
+expected=
+while IFS=$'\t' read -r window _ shift codes; do
+  key=${keysym[$window]:-}
+  [ -n "$key" ] || fail "the test knows no X name for the table's $window"
+  [ "$shift" = 1 ] && key=shift+$key
+  press key_echo "$key"
+  expected+="$codes "
+done <"$work/table"
+press key_echo q
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { kill $pid; fail "q did not end key_echo"; }
+wait $pid || fail "key_echo: exit status $?"
+got=$(tr '\n' ' ' <"$work/out")
+[ "$got" = "$expected" ] || fail "the window's keys gave: $got
+the table says:       $expected"
 
 # Read as fast as the display allows while earthfade fades in from black
 # (65 frames, 0.93 s): it must grow brighter through several steps on the

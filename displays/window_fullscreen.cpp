@@ -1,0 +1,52 @@
+// window_fullscreen.cpp - full screen, with a window manager or without one.
+// A window manager that follows the desktop's conventions names its window
+// on the root in _NET_SUPPORTING_WM_CHECK, and makes the window full screen
+// when SDL asks. Without one SDL's request goes unanswered while SDL takes
+// the window to be the desktop's size, so the window makes itself the
+// desktop's size instead, and puts itself back after.
+#include "window.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
+namespace {
+SDL_Rect windowed;   // where the window was before full screen without a window manager
+
+// False only on an X display that no window manager has claimed.
+bool window_manager_present(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+    Display* d = info.info.x11.display;
+    Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* value = nullptr;
+    bool named = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                                    &left, &value) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (value) XFree(value);
+    return named;
+}
+}
+
+bool window_set_fullscreen(SDL_Window* window, bool on)
+{
+    if (window_manager_present(window)) return SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    SDL_Rect to = windowed;
+    if (on) {
+        SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+        SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &to) != 0) return false;
+    }
+    SDL_SetWindowPosition(window, to.x, to.y);
+    SDL_SetWindowSize(window, to.w, to.h);
+    if (on) SDL_RaiseWindow(window);
+    return true;
+}

@@ -1,0 +1,101 @@
+// window_renderer.cpp - what the window opens on: the desktop's video
+// driver, its starting size, and whether it draws on a GPU. Without a GPU
+// (no render node, or an OpenGL that is a software rasteriser) the CPU
+// draws instead (window_cpu.cpp), at a fraction of what a renderer costs.
+#include "window.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+int fitting_scale()
+{
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 3;
+    int fit = std::min(mode.w * 3 / 4 / 320, mode.h * 3 / 4 / 240);
+    return std::clamp(fit, 1, 4);
+}
+
+// The largest scale whose window fits on the desktop, at least 1.
+int largest_scale()
+{
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 10;
+    return std::max(1, std::min(r.w / 320, r.h / 240));
+}
+
+// Whether this machine has a GPU's render node at all; without one, any
+// OpenGL is software, and making its context costs threads and time.
+bool have_render_node()
+{
+    DIR* dri = opendir("/dev/dri");
+    if (!dri) return false;
+    bool found = false;
+    while (dirent* e = readdir(dri))
+        if (std::strncmp(e->d_name, "renderD", 7) == 0) found = true;
+    closedir(dri);
+    return found;
+}
+
+// Whether `r` draws on the CPU: SDL's software renderer, or an OpenGL that
+// names itself a software rasteriser.
+bool renders_in_software(SDL_Renderer* r)
+{
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned gl_renderer = 0x1F01;
+    const char* name = get_string ? reinterpret_cast<const char*>(get_string(gl_renderer)) : nullptr;
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+}
+
+// A desktop to open the window on: X11 or Wayland, or whatever driver the
+// user names in SDL_VIDEODRIVER. SDL's invisible drivers do not count, and
+// SDL tries only the desktops named, so an unreachable X display does not
+// send it on to Wayland's library and its complaints on standard error.
+bool window_open_video(const char** why)
+{
+    bool named = std::getenv("SDL_VIDEODRIVER");
+    bool x11 = std::getenv("DISPLAY"), wayland = std::getenv("WAYLAND_DISPLAY");
+    if (!named && !x11 && !wayland) {
+        *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    std::string driver = SDL_GetCurrentVideoDriver();
+    if (!named && (driver == "offscreen" || driver == "dummy" || driver == "evdev")) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        *why = "no desktop to open it on";
+        return false;
+    }
+    return true;
+}
+
+int window_starting_scale(int asked) { return std::min(asked ? asked : fitting_scale(), largest_scale()); }
+
+// SDL_RENDER_DRIVER, when set, is taken as it is.
+SDL_Renderer* window_gpu_renderer(SDL_Window* window)
+{
+    bool named = std::getenv("SDL_RENDER_DRIVER");
+    if (!named && !have_render_node()) return nullptr;
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+    if (r && !named && renders_in_software(r)) {
+        SDL_DestroyRenderer(r);
+        r = nullptr;
+    }
+    return r;
+}
