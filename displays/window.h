@@ -1,8 +1,8 @@
 // window.h - the parts of the window display (window.cpp), one job each:
 // choosing and opening the renderer (window_renderer.cpp), drawing on a GPU
 // (window_gpu.cpp) or on the CPU (window_cpu.cpp), the icon and the pointer
-// (window_icon_pointer.cpp), and full screen with or without a window
-// manager (window_fullscreen.cpp). window.cpp opens the window, hands each
+// (window_icon_pointer.cpp), full screen with or without a window manager
+// (window_fullscreen.cpp), and a window someone else made (window_given.cpp). window.cpp opens the window, hands each
 // frame to one of the two draws, and answers the desktop and the keys.
 //
 // Each draw keeps what it needs of the last frame it drew; `was` is the
@@ -26,6 +26,11 @@ bool window_open_video(const char** why);
 int window_starting_scale(int asked);
 // The GPU's renderer for `window`, or null for drawing on the CPU.
 SDL_Renderer* window_gpu_renderer(SDL_Window* window);
+
+// --- a window given (window_given.cpp) ---
+// The X window `id` (0: the root) that someone else made, taken over as it
+// is; null (with `why`) when there is no such window.
+SDL_Window* window_given_open(unsigned long id, const char** why);
 
 // --- drawing on a GPU ---
 bool window_gpu_open(SDL_Renderer* renderer);

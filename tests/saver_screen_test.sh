@@ -147,8 +147,12 @@ hack=$(hack_pid)
 sleep 1
 look root 1
 why=$(placed 1280 720 $plasma_globe) || fail "XScreenSaver's screen: $why"
+# XScreenSaver hides the pointer over its window; globesaver shows none.
+xdotool mousemove 640 100
+sleep 0.5
+[ "$("$bin/xgrab" --pointer root)" = hidden ] || fail "the pointer shows over XScreenSaver's window"
 "${as_user[@]}" "${user_env[@]}" xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
 wait_until sh -c "! kill -0 $hack 2>/dev/null" || fail "globesaver (pid $hack) kept running after XScreenSaver deactivated"
-grep -E "pid $hack: .*(exited|terminated|killed)" "$work/xscreensaver.log" | grep -qv 'status [1-9]' ||
-  fail "XScreenSaver tells of globesaver's end: $(grep "$hack" "$work/xscreensaver.log")"
+grep -q "killing pid $hack (globesaver)" "$work/xscreensaver.log" ||
+  fail "XScreenSaver did not end globesaver: $(grep "$hack" "$work/xscreensaver.log")"
 echo "saver screen test passed"

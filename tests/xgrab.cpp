@@ -74,10 +74,11 @@ void write_png(const char* path, const std::vector<uint8_t>& rgb, int w, int h)
     std::fclose(f);
 }
 
-// The window called `name`, waited for up to 20 s until it is mapped; 0 if
-// none came.
+// The window called `name` (the root for "root"), waited for up to 20 s
+// until it is mapped; 0 if none came.
 Window wait_for(Display* d, const char* name)
 {
+    if (std::strcmp(name, "root") == 0) return DefaultRootWindow(d);
     for (int i = 0; i < 2000; ++i) {
         XWindowAttributes a{};
         Window w = find(d, DefaultRootWindow(d), name);
