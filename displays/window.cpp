@@ -10,6 +10,7 @@
 // the CPU (window_cpu.cpp). The other parts are in window.h.
 #include "window.h"
 
+#include "capture.h"
 #include "display.h"
 #include "display_settings.h"
 #include "key_table.h"
@@ -39,6 +40,25 @@ bool whole_pending;       // the desktop lost what was on show: the next draw se
 
 // The key table's keys as SDL's key codes, looked up once.
 SDL_Keycode console_keycodes[std::size(console_keys)];
+
+std::string title;         // the window's, as last set
+
+// The title: the program's name, and what holds or records it.
+void show_title(bool paused)
+{
+    std::string now = program_name();
+    const char* recording = capture_recording();
+    if (paused || recording) {
+        now += " (";
+        if (paused) now += "paused: any key goes on";
+        if (paused && recording) now += "; ";
+        if (recording) now += std::string("recording ") + recording;
+        now += ")";
+    }
+    if (now == title) return;
+    title = now;
+    SDL_SetWindowTitle(window, title.c_str());
+}
 
 // Draws `frame` through `dac` on whichever draws, over what is on show.
 bool draw(const uint8_t* frame, const uint8_t* dac)
@@ -92,17 +112,19 @@ bool open_window(const char** why)
     SDL_StartTextInput();
     window_pointer_start();
     window_icon_start();
+    title = program_name();
     return true;
 }
 
 void present_window(const uint8_t* frame, const uint8_t* dac)
 {
-    if (!given) window_icon_watch(window, frame, dac, shown_valid ? shown_frame : nullptr);
+    if (!given) window_icon_watch(window, frame, dac);
     bool shown = draw(frame, dac);
     std::memcpy(shown_frame, frame, sizeof shown_frame);
     std::memcpy(shown_dac, dac, sizeof shown_dac);
     shown_valid = shown;   // else the next frame draws everything
     if (!given) window_pointer_settle(window, fullscreen);
+    if (!given) show_title(false);
 }
 
 // What is on show, shown again in full (after the desktop lost it).
@@ -135,8 +157,7 @@ bool modifier(SDL_Keycode key)
 // the window, or a signal to end, ends the pause too.
 void pause_until_key()
 {
-    std::string title = std::string(program_name()) + " (paused: any key goes on)";
-    SDL_SetWindowTitle(window, title.c_str());
+    show_title(true);
     window_pointer_start();
     for (;;) {
         SDL_Event e;
@@ -152,7 +173,7 @@ void pause_until_key()
             break;
         }
     }
-    SDL_SetWindowTitle(window, program_name());
+    show_title(false);
     window_pointer_start();
 }
 

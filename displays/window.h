@@ -49,7 +49,7 @@ void window_cpu_close();
 // --- the icon and the pointer ---
 // The icon is drawn from where the frames change in their first second.
 void window_icon_start();
-void window_icon_watch(SDL_Window* window, const uint8_t* frame, const uint8_t* dac, const uint8_t* was);
+void window_icon_watch(SDL_Window* window, const uint8_t* frame, const uint8_t* dac);
 // The pointer shows, as if it had just moved ...
 void window_pointer_start();
 void window_pointer_moved();

@@ -1,6 +1,7 @@
 // xgrab.cpp - watches a window on an X display for the window tests:
 //   xgrab NAME SECONDS [OUT.png]
-// waits for a window called NAME (or takes the whole screen for "root"),
+// waits for a window called NAME, or NAME and what it says of its state in
+// brackets after it (or takes the whole screen for "root"),
 // then for SECONDS reads its picture again and again, printing for each
 // read the milliseconds since the first, the picture's mean brightness (0
 // to 765, red + green + blue), the box of its lit pixels (brightness above
@@ -8,9 +9,12 @@
 // the same for the same picture; OUT.png gets the last picture read. The
 // window's id goes to standard error at the end.
 //   xgrab --icon NAME      prints the window's icon as "W H CLEAR OPAQUE
-//                          COLOURS": its size, how many of its four corners
-//                          are transparent, whether its centre is opaque,
-//                          and how many colours it has
+//                          COLOURS BLUE EDGE": its size, how many of its four
+//                          corners are transparent, whether its centre is
+//                          opaque, how many colours it has, whether they are
+//                          all blue, and how bright (0 to 255) the first
+//                          pixel more opaque than not down its middle is on
+//                          a white background
 //   xgrab --pointer NAME   prints "hidden" when the pointer shows no pixel,
 //                          else "shown"
 //   xgrab --id NAME        prints the window's id once it is mapped (xdotool
@@ -45,7 +49,9 @@ Window find(Display* d, Window w, const char* name)
 {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
-        bool match = std::strcmp(title, name) == 0;
+        // The name alone, or with what the window says of its state after it.
+        size_t n = std::strlen(name);
+        bool match = std::strncmp(title, name, n) == 0 && (title[n] == '\0' || std::strncmp(title + n, " (", 2) == 0);
         XFree(title);
         if (match) return w;
     }
@@ -116,9 +122,20 @@ int print_icon(Display* d, Window w)
         for (unsigned long x : {0ul, w_px - 1}) clear += (at(x, y) >> 24) == 0;
     bool opaque = (at(w_px / 2, h_px / 2) >> 24) == 0xFF;
     std::set<uint32_t> colours;
+    bool blue = true;
     for (unsigned long i = 0; i < w_px * h_px; ++i)
-        if (v[2 + i] >> 24) colours.insert(uint32_t(v[2 + i]) & 0xFFFFFF);
-    std::printf("%lu %lu %d %d %zu\n", w_px, h_px, clear, opaque ? 1 : 0, colours.size());
+        if (v[2 + i] >> 24) {
+            colours.insert(uint32_t(v[2 + i]) & 0xFFFFFF);
+            blue = blue && (v[2 + i] & 0xFFFF00) == 0;
+        }
+    double edge = -1;
+    for (unsigned long y = 0; y < h_px && edge < 0; ++y) {
+        uint32_t p = at(w_px / 2, y), a = p >> 24;
+        if (a < 128) continue;
+        edge = 0;
+        for (int shift : {16, 8, 0}) edge += (((p >> shift) & 0xFF) * a + 255.0 * (255 - a)) / 255 / 3;
+    }
+    std::printf("%lu %lu %d %d %zu %d %.0f\n", w_px, h_px, clear, opaque ? 1 : 0, colours.size(), blue ? 1 : 0, edge);
     XFree(data);
     return 0;
 }
