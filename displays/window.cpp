@@ -78,6 +78,7 @@ void close_window()
     renderer = nullptr;
     window = nullptr;
     if (!given) SDL_ShowCursor(SDL_ENABLE);
+    if (given) window_given_close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 

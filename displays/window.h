@@ -30,7 +30,10 @@ SDL_Renderer* window_gpu_renderer(SDL_Window* window);
 // --- a window given (window_given.cpp) ---
 // The X window `id` (0: the root) that someone else made, taken over as it
 // is; null (with `why`) when there is no such window.
+// The window taken away meanwhile ends the run as SIGTERM does.
 SDL_Window* window_given_open(unsigned long id, const char** why);
+// Before SDL's video ends.
+void window_given_close();
 
 // --- drawing on a GPU ---
 bool window_gpu_open(SDL_Renderer* renderer);

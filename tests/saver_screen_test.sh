@@ -4,8 +4,8 @@
 # run it. In a window of our own (-window-id): the globe where the 4:3
 # picture puts it, turning, laid out anew when the window changes size;
 # no title, icon or pointer of its own, no key taken; SIGTERM in the middle
-# of frames ends it at once, by that signal, with nothing said and nothing
-# left behind. Then the real XScreenSaver, run as a user of its own
+# of frames ends it at once, with status 143, nothing said and nothing left
+# behind, and so does its window taken away. Then the real XScreenSaver, run as a user of its own
 # (nobody, when the test is root) with a home of its own: activated, it
 # runs globesaver on the whole screen, where the globe turns; deactivated,
 # it ends it.
@@ -91,7 +91,7 @@ look mine 1
 why=$(placed 640 600 $plasma_globe) || fail "in the window made 640 x 600: $why"
 [ ! -s "$work/err" ] || fail "it said: $(cat "$work/err")"
 
-# SIGTERM, as the screensavers end it: at once, by that signal, nothing
+# SIGTERM, as the screensavers end it: at once, with status 143, nothing
 # said, the window as it was and no shared memory left with the X server.
 ended_by_sigterm() {   # WHAT
   kill -TERM $pid
@@ -104,16 +104,33 @@ ended_by_sigterm() {   # WHAT
   xwininfo -id "$mine" >/dev/null 2>&1 || fail "$1: the window went with it"
 }
 ended_by_sigterm "the plasma globe"
-segments() { ipcs -m | awk '$1 ~ /^0x/' | wc -l; }
-before=$(segments)
+# The shared memory segments that process PID made and are still there.
+segments_of() { ipcs -m -p | awk -v pid="$1" '$1 ~ /^[0-9]+$/ && $3 == pid' | wc -l; }
 # Unpaced, it is always in the middle of a frame: each SIGTERM lands in one.
 for program in plasma earth plasma earth; do
   start --window-id "$mine" --show "$program" --frame-rate 0
   look mine 0.2
   sleep "0.$((RANDOM % 5))"
   ended_by_sigterm "$program, unpaced"
+  sleep 0.2   # for the X server to let go of what it shared
+  [ "$(segments_of $pid)" = 0 ] || fail "$program: shared memory left: $(ipcs -m -p)"
 done
-[ "$(segments)" = "$before" ] || fail "shared memory left: $(ipcs -m)"
+
+# The window taken away while it draws, as a screensaver may take its own
+# away as it ends its hack: the run ends as on SIGTERM, nothing said.
+"$bin/xgrab" --window brief 640x480 >"$work/brief" &
+owner=$!
+stop_pids+=($owner)
+wait_until test -s "$work/brief" || fail "no second window of our own"
+start --window-id "$(cat "$work/brief")"
+look brief 0.3
+kill $owner
+for _ in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && fail "it kept running after its window went"
+status=0
+wait $pid || status=$?
+[ $status -eq 143 ] || fail "after its window went it ended with status $status"
+[ ! -s "$work/err" ] || fail "after its window went it said: $(cat "$work/err")"
 
 # --- The real XScreenSaver, which starts no hack as root: as nobody then,
 # in a home of its own that names globesaver, and finding it where the
