@@ -26,8 +26,33 @@ wait_until() {
   for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
   return 1
 }
+# The same for XScreenSaver's steps, each a program of its own to start,
+# slow on a busy machine: up to 60 s.
+wait_long() {
+  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
 # The globe as WINDOW shows it in SECONDS of looking (xgrab's samples).
 look() { "$bin/xgrab" "$1" "$2" "$work/look.png" >"$work/samples" 2>"$work/xgrab.err" || fail "cannot read $1: $(cat "$work/xgrab.err")"; }
+
+# Waits up to 60 s for WINDOW to show something lit: the hack has started.
+wait_lit() {
+  for _ in $(seq 200); do
+    "$bin/xgrab" "$1" 0.05 >"$work/lit" 2>/dev/null && tail -n 1 "$work/lit" | awk '{ exit !($3 >= 0) }' && return 0
+    sleep 0.3
+  done
+  fail "nothing showed in $1"
+}
+
+# Waits up to 60 s for WINDOW's picture to change: the hack draws.
+wait_turning() {
+  for _ in $(seq 200); do
+    "$bin/xgrab" "$1" 0.2 >"$work/turning" 2>/dev/null &&
+      awk 'NR == 1 { first = $7 } END { exit !(NR > 1 && $7 != first) }' "$work/turning" && return 0
+    sleep 0.1
+  done
+  fail "nothing turned in $1"
+}
 
 # The last sample's lit box must sit where the 4:3 picture, centred in a
 # W x H window, shows a globe of COLUMNS x ROWS of the 320 x 200 frame at
@@ -67,7 +92,7 @@ start() {   # GLOBESAVER ARGUMENTS...
   stop_pids+=($pid)
 }
 start --window-id "$(printf '0x%x' "$mine")"
-sleep 1
+wait_lit mine
 look mine 1
 why=$(placed 800 450 $plasma_globe) || fail "in a window of 800 x 450: $why"
 
@@ -109,7 +134,7 @@ segments_of() { ipcs -m -p | awk -v pid="$1" '$1 ~ /^[0-9]+$/ && $3 == pid' | wc
 # Unpaced, it is always in the middle of a frame: each SIGTERM lands in one.
 for program in plasma earth plasma earth; do
   start --window-id "$mine" --show "$program" --frame-rate 0
-  look mine 0.2
+  wait_turning mine
   sleep "0.$((RANDOM % 5))"
   ended_by_sigterm "$program, unpaced"
   sleep 0.2   # for the X server to let go of what it shared
@@ -123,7 +148,7 @@ owner=$!
 stop_pids+=($owner)
 wait_until test -s "$work/brief" || fail "no second window of our own"
 start --window-id "$(cat "$work/brief")"
-look brief 0.3
+wait_lit brief
 kill $owner
 for _ in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 kill -0 $pid 2>/dev/null && fail "it kept running after its window went"
@@ -156,12 +181,12 @@ fi
 user_env=(env HOME="$home" DISPLAY="$DISPLAY" PATH="$(dirname "$saver"):$PATH")
 "${as_user[@]}" "${user_env[@]}" xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
 stop_pids+=($!)
-wait_until "${as_user[@]}" "${user_env[@]}" xscreensaver-command -time >/dev/null 2>&1 || fail "XScreenSaver did not start"
+wait_long "${as_user[@]}" "${user_env[@]}" xscreensaver-command -time >/dev/null 2>&1 || fail "XScreenSaver did not start"
 "${as_user[@]}" "${user_env[@]}" xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
 hack_pid() { sed -n 's/.*forked "globesaver --root" in pid \([0-9]*\).*/\1/p' "$work/xscreensaver.log" | tail -n 1; }
-wait_until test -n "$(hack_pid)" || fail "XScreenSaver did not run globesaver"
+wait_long test -n "$(hack_pid)" || fail "XScreenSaver did not run globesaver"
 hack=$(hack_pid)
-sleep 1
+wait_lit root
 look root 1
 why=$(placed 1280 720 $plasma_globe) || fail "XScreenSaver's screen: $why"
 # XScreenSaver hides the pointer over its window; globesaver shows none.
@@ -169,7 +194,7 @@ xdotool mousemove 640 100
 sleep 0.5
 [ "$("$bin/xgrab" --pointer root)" = hidden ] || fail "the pointer shows over XScreenSaver's window"
 "${as_user[@]}" "${user_env[@]}" xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
-wait_until sh -c "! kill -0 $hack 2>/dev/null" || fail "globesaver (pid $hack) kept running after XScreenSaver deactivated"
+wait_long sh -c "! kill -0 $hack 2>/dev/null" || fail "globesaver (pid $hack) kept running after XScreenSaver deactivated"
 grep -q "killing pid $hack (globesaver)" "$work/xscreensaver.log" ||
   fail "XScreenSaver did not end globesaver: $(grep "$hack" "$work/xscreensaver.log")"
 echo "saver screen test passed"
