@@ -184,7 +184,8 @@ stop_pids+=($!)
 wait_long "${as_user[@]}" "${user_env[@]}" xscreensaver-command -time >/dev/null 2>&1 || fail "XScreenSaver did not start"
 "${as_user[@]}" "${user_env[@]}" xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
 hack_pid() { sed -n 's/.*forked "globesaver --root" in pid \([0-9]*\).*/\1/p' "$work/xscreensaver.log" | tail -n 1; }
-wait_long test -n "$(hack_pid)" || fail "XScreenSaver did not run globesaver"
+hack_forked() { [ -n "$(hack_pid)" ]; }
+wait_long hack_forked || fail "XScreenSaver did not run globesaver"
 hack=$(hack_pid)
 wait_lit root
 look root 1
