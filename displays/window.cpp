@@ -7,7 +7,9 @@
 // Scaling is "sharp bilinear": nearest-neighbour to the largest whole
 // multiple that fits, then a smooth stretch of the rest, so rows keep even
 // heights without blur; a GPU draws it (window_gpu.cpp), or without one
-// the CPU (window_cpu.cpp). The other parts are in window.h.
+// the CPU (window_cpu.cpp). In a window someone else made (GLOBE_WINDOW,
+// window_given.cpp) it draws and does nothing else. The other parts are in
+// window.h.
 #include "window.h"
 
 #include "capture.h"
