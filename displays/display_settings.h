@@ -1,9 +1,9 @@
 // display_settings.h - the displays' own settings: which display shows the
 // screen, the window's scale, the screenshot, the recording, and the window
-// to draw in when it is given. Read from
-// the environment and checked as the displays attach to the machine, before
-// main runs; a value that is not valid ends the process with one line and
-// status 2, as the machine's own settings do (<globe/settings.h>).
+// to draw in when someone else made it. Read from the environment and
+// checked as the displays attach to the machine, before main runs; a value
+// that is not valid ends the process with one line and status 2, as the
+// machine's own settings do (<globe/settings.h>).
 #pragma once
 
 #include <globe/settings.h>

@@ -126,8 +126,9 @@ void present_window(const uint8_t* frame, const uint8_t* dac)
     std::memcpy(shown_frame, frame, sizeof shown_frame);
     std::memcpy(shown_dac, dac, sizeof shown_dac);
     shown_valid = shown;   // else the next frame draws everything
-    if (!given) window_pointer_settle(window, fullscreen);
-    if (!given) show_title(false);
+    if (given) return;
+    window_pointer_settle(window, fullscreen);
+    show_title(false);
 }
 
 // What is on show, shown again in full (after the desktop lost it).
