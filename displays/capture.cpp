@@ -113,3 +113,9 @@ void capture_commands(unsigned commands, const uint8_t* pixels, const uint8_t* d
     if (commands & command_screenshot) screenshot_key(pixels, dac);
     if (commands & command_record) record_key(ns);
 }
+
+const char* capture_recording()
+{
+    if (!recorder_active()) return nullptr;
+    return recording.empty() ? display_settings().record.c_str() : recording.c_str();
+}

@@ -16,3 +16,6 @@ void capture_frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns);
 void capture_graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns);
 // `commands`: DisplayCommand bits; the screenshot shows `pixels` and `dac`.
 void capture_commands(unsigned commands, const uint8_t* pixels, const uint8_t* dac, uint64_t ns);
+// The file a recording under way goes to (GLOBE_RECORD's, or a capture
+// key's), for a display to show; null when none is under way.
+const char* capture_recording();

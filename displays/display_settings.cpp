@@ -4,8 +4,34 @@
 #include "display_settings.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
+// The largest id an X server gives a window: ids have 29 bits.
+constexpr unsigned long max_window_id = 0x1FFFFFFF;
+
+// "root", or a window's id as screensavers give it: decimal, or hexadecimal
+// after 0x. It makes the display the window, so it cannot go with another.
+bool take_window(const char* v, DisplaySettings* s)
+{
+    if (s->video == Video::terminal || s->video == Video::none) return false;
+    unsigned long id = 0;
+    if (std::strcmp(v, "root") != 0) {
+        bool hex = v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
+        const char* digits = hex ? v + 2 : v;
+        size_t n = std::strlen(digits);
+        if (n == 0 || n > 10 || std::strspn(digits, hex ? "0123456789abcdefABCDEF" : "0123456789") != n) return false;
+        id = std::strtoul(digits, nullptr, hex ? 16 : 10);
+        if (id == 0 || id > max_window_id) return false;
+    }
+    s->video = Video::window;
+    s->given_window = true;
+    s->given_window_id = id;
+    return true;
+}
+
+// Read in this order: GLOBE_WINDOW looks at the display chosen before it.
 const SettingRule<DisplaySettings> display_rules[] = {
     {"GLOBE_VIDEO", "window, terminal or none",
      [](const char* v, DisplaySettings* s) {
@@ -18,6 +44,8 @@ const SettingRule<DisplaySettings> display_rules[] = {
      [](const char* v, DisplaySettings* s) { return setting_whole(v, 1, 10, &s->scale); }},
     {"GLOBE_RECORD", "a file name ending in .gif",
      [](const char* v, DisplaySettings* s) { return setting_file(v, ".gif", &s->record); }},
+    {"GLOBE_WINDOW", "root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window",
+     take_window},
 };
 
 DisplaySettings read_display_settings()

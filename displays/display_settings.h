@@ -1,8 +1,9 @@
 // display_settings.h - the displays' own settings: which display shows the
-// screen, the window's scale, the screenshot and the recording. Read from
-// the environment and checked as the displays attach to the machine, before
-// main runs; a value that is not valid ends the process with one line and
-// status 2, as the machine's own settings do (<globe/settings.h>).
+// screen, the window's scale, the screenshot, the recording, and the window
+// to draw in when someone else made it. Read from the environment and
+// checked as the displays attach to the machine, before main runs; a value
+// that is not valid ends the process with one line and status 2, as the
+// machine's own settings do (<globe/settings.h>).
 #pragma once
 
 #include <globe/settings.h>
@@ -16,6 +17,10 @@ struct DisplaySettings {
     int scale = 0;                    // GLOBE_SCALE, the window's; 0: chosen to fit
     std::string screenshot;           // GLOBE_SCREENSHOT: a PNG written as graphics mode ends
     std::string record;               // GLOBE_RECORD: a GIF recorded while in graphics mode
+    // GLOBE_WINDOW: an X window someone else made (a screensaver's) that
+    // the window display draws in, rather than in one of its own.
+    bool given_window = false;
+    unsigned long given_window_id = 0;   // 0: the root window
 };
 
 // The settings as read when the displays attached.

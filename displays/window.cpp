@@ -8,9 +8,12 @@
 // Scaling is "sharp bilinear": nearest-neighbour to the largest whole
 // multiple that fits, then a smooth stretch of the rest, so rows keep even
 // heights without blur; a GPU draws it (window_gpu.cpp), or without one
-// the CPU (window_cpu.cpp). The other parts are in window.h.
+// the CPU (window_cpu.cpp). In a window someone else made (GLOBE_WINDOW,
+// window_given.cpp) it draws and does nothing else. The other parts are in
+// window.h.
 #include "window.h"
 
+#include "capture.h"
 #include "display.h"
 #include "display_settings.h"
 #include "key_table.h"
@@ -25,6 +28,10 @@
 namespace {
 SDL_Window* window;
 SDL_Renderer* renderer;   // the GPU's; null when the CPU draws
+// The window is someone else's (GLOBE_WINDOW, a screensaver's): drawn in
+// by the CPU, which is sure to draw in any window, and nothing else of it
+// touched, neither its title, icon and pointer nor its keys.
+bool given;
 unsigned commands;        // capture keys pressed since the last poll
 bool fullscreen;
 
@@ -36,6 +43,25 @@ bool whole_pending;       // the desktop lost what was on show: the next draw se
 
 // The key table's keys as SDL's key codes, looked up once.
 SDL_Keycode console_keycodes[std::size(console_keys)];
+
+std::string title;         // the window's, as last set
+
+// The title: the program's name, and what holds or records it.
+void show_title(bool paused)
+{
+    std::string now = program_name();
+    const char* recording = capture_recording();
+    if (paused || recording) {
+        now += " (";
+        if (paused) now += "paused: any key goes on";
+        if (paused && recording) now += "; ";
+        if (recording) now += std::string("recording ") + recording;
+        now += ")";
+    }
+    if (now == title) return;
+    title = now;
+    SDL_SetWindowTitle(window, title.c_str());
+}
 
 // Draws `frame` through `dac` on whichever draws, over what is on show.
 bool draw(const uint8_t* frame, const uint8_t* dac)
@@ -51,45 +77,59 @@ void close_window()
     if (renderer) window_gpu_close();
     else window_cpu_close();
     if (renderer) SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);   // frees the window's surface
+    SDL_DestroyWindow(window);   // frees the window's surface; a given window stays
     renderer = nullptr;
     window = nullptr;
-    SDL_ShowCursor(SDL_ENABLE);
+    if (!given) SDL_ShowCursor(SDL_ENABLE);
+    if (given) window_given_close();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool open_window(const char** why)
 {
+    given = display_settings().given_window;
+    // A screensaver ends its hack with SIGTERM: caught before SDL would
+    // make it a window closed, which only a program that reads its keys
+    // sees, it ends the run at its next frame (host.cpp).
+    if (given) signals_catch();
     if (!window_open_video(why)) return false;
-    int scale = window_starting_scale(display_settings().scale);
-    window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                              240 * scale, SDL_WINDOW_RESIZABLE);
-    if (window) renderer = window_gpu_renderer(window);
+    if (given) {
+        window = window_given_open(display_settings().given_window_id, why);
+    } else {
+        int scale = window_starting_scale(display_settings().scale);
+        window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                  240 * scale, SDL_WINDOW_RESIZABLE);
+        if (window) renderer = window_gpu_renderer(window);
+    }
     bool drawing = window && (renderer ? window_gpu_open(renderer) : window_cpu_open(window));
     if (!drawing) {
-        *why = SDL_GetError();
+        if (window || !given) *why = SDL_GetError();
         if (window) close_window();
         else SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
+    fullscreen = false;
+    shown_valid = whole_pending = false;
+    if (given) return true;
     for (size_t i = 0; i < std::size(console_keys); ++i) console_keycodes[i] = SDL_GetKeyFromName(console_keys[i].window);
     SDL_SetWindowMinimumSize(window, 320, 240);
     SDL_StartTextInput();
-    fullscreen = false;
     window_pointer_start();
     window_icon_start();
-    shown_valid = whole_pending = false;
+    title = program_name();
     return true;
 }
 
 void present_window(const uint8_t* frame, const uint8_t* dac)
 {
-    window_icon_watch(window, frame, dac, shown_valid ? shown_frame : nullptr);
+    if (!given) window_icon_watch(window, frame, dac);
     bool shown = draw(frame, dac);
     std::memcpy(shown_frame, frame, sizeof shown_frame);
     std::memcpy(shown_dac, dac, sizeof shown_dac);
     shown_valid = shown;   // else the next frame draws everything
+    if (given) return;
     window_pointer_settle(window, fullscreen);
+    show_title(false);
 }
 
 // What is on show, shown again in full (after the desktop lost it).
@@ -122,8 +162,7 @@ bool modifier(SDL_Keycode key)
 // the window, or a signal to end, ends the pause too.
 void pause_until_key()
 {
-    std::string title = std::string(program_name()) + " (paused: any key goes on)";
-    SDL_SetWindowTitle(window, title.c_str());
+    show_title(true);
     window_pointer_start();
     for (;;) {
         SDL_Event e;
@@ -139,7 +178,7 @@ void pause_until_key()
             break;
         }
     }
-    SDL_SetWindowTitle(window, program_name());
+    show_title(false);
     window_pointer_start();
 }
 
@@ -202,7 +241,7 @@ unsigned poll_window(int timeout_ms)
         }
         got = SDL_PollEvent(&e);
     }
-    window_pointer_settle(window, fullscreen);
+    if (!given) window_pointer_settle(window, fullscreen);
     unsigned asked = commands;
     commands = 0;
     return asked;

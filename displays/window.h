@@ -1,8 +1,8 @@
 // window.h - the parts of the window display (window.cpp), one job each:
 // choosing and opening the renderer (window_renderer.cpp), drawing on a GPU
 // (window_gpu.cpp) or on the CPU (window_cpu.cpp), the icon and the pointer
-// (window_icon_pointer.cpp), and full screen with or without a window
-// manager (window_fullscreen.cpp). window.cpp opens the window, hands each
+// (window_icon_pointer.cpp), full screen with or without a window manager
+// (window_fullscreen.cpp), and a window someone else made (window_given.cpp). window.cpp opens the window, hands each
 // frame to one of the two draws, and answers the desktop and the keys.
 //
 // Each draw keeps what it needs of the last frame it drew; `was` is the
@@ -27,6 +27,14 @@ int window_starting_scale(int asked);
 // The GPU's renderer for `window`, or null for drawing on the CPU.
 SDL_Renderer* window_gpu_renderer(SDL_Window* window);
 
+// --- a window given (window_given.cpp) ---
+// The X window `id` (0: the root) that someone else made, taken over as it
+// is; null (with `why`) when there is no such window.
+// The window taken away meanwhile ends the run as SIGTERM does.
+SDL_Window* window_given_open(unsigned long id, const char** why);
+// Before SDL's video ends.
+void window_given_close();
+
 // --- drawing on a GPU ---
 bool window_gpu_open(SDL_Renderer* renderer);
 bool window_gpu_draw(const uint8_t* frame, const uint8_t* dac, const uint8_t* was, bool whole);
@@ -44,7 +52,7 @@ void window_cpu_close();
 // --- the icon and the pointer ---
 // The icon is drawn from where the frames change in their first second.
 void window_icon_start();
-void window_icon_watch(SDL_Window* window, const uint8_t* frame, const uint8_t* dac, const uint8_t* was);
+void window_icon_watch(SDL_Window* window, const uint8_t* frame, const uint8_t* dac);
 // The pointer shows, as if it had just moved ...
 void window_pointer_start();
 void window_pointer_moved();

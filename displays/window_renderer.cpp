@@ -12,11 +12,14 @@
 #include <string>
 
 namespace {
+// The largest scale, up to 4, whose window leaves an eighth of the desktop
+// free for its panels and the window's frame: 640 x 480 on 800 x 600,
+// 960 x 720 on 1280 x 1024 and on 1920 x 1080.
 int fitting_scale()
 {
-    SDL_DisplayMode mode;
-    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 3;
-    int fit = std::min(mode.w * 3 / 4 / 320, mode.h * 3 / 4 / 240);
+    SDL_Rect r;
+    if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 3;
+    int fit = std::min(r.w * 7 / 8 / 320, r.h * 7 / 8 / 240);
     return std::clamp(fit, 1, 4);
 }
 

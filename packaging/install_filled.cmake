@@ -9,12 +9,12 @@
 # GLOBE_WORK (a scratch folder of the build), GLOBE_VERSION, the Debian
 # packages' GLOBE_DEB_VERSION and GLOBE_MAINTAINER, the relative install
 # folders GLOBE_BINDIR (of plasmaglobe and rawglobe), GLOBE_LIBDIR,
-# GLOBE_INCLUDEDIR, GLOBE_DATADIR, and GLOBE_DISPLAYS_MAN, the manual pages'
-# shared sections.
+# GLOBE_INCLUDEDIR, GLOBE_DATADIR, GLOBE_HACKDIR (where the screensaver hack
+# goes), and GLOBE_DISPLAYS_MAN, the manual pages' shared sections.
 # PREFIX/ as PREFIX, and / (which arrives as "") as /.
 cmake_path(SET GLOBE_PREFIX NORMALIZE "/${CMAKE_INSTALL_PREFIX}")
 string(REGEX REPLACE "(.)/$" "\\1" GLOBE_PREFIX "${GLOBE_PREFIX}")
-foreach(dir BINDIR LIBDIR INCLUDEDIR DATADIR)
+foreach(dir BINDIR LIBDIR INCLUDEDIR DATADIR HACKDIR)
   cmake_path(APPEND GLOBE_PREFIX "${GLOBE_${dir}}" OUTPUT_VARIABLE GLOBE_FULL_${dir})
 endforeach()
 set(GLOBE_SAMPLE "${GLOBE_FULL_DATADIR}/globe/earth")
@@ -22,6 +22,7 @@ set(GLOBE_SAMPLE "${GLOBE_FULL_DATADIR}/globe/earth")
 # each slash, so that a long prefix wraps instead of overflowing the line.
 string(REPLACE "/" "/\\:" GLOBE_MAN_SAMPLE "${GLOBE_SAMPLE}")
 string(REPLACE "/" "/\\:" GLOBE_MAN_DATADIR "${GLOBE_FULL_DATADIR}")
+string(REPLACE "/" "/\\:" GLOBE_MAN_HACKDIR "${GLOBE_FULL_HACKDIR}")
 
 # One scratch folder for each destination, so that installs to different
 # places from one build never share a file.

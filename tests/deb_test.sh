@@ -32,19 +32,22 @@ dev_debs=("$work"/globe-dev_*.deb)
 deb=${debs[0]}
 dev_deb=${dev_debs[0]}
 
-# --- The file lists, from the tree: its icons, its public headers.
+# --- The file lists, from the tree: the icons the build made, its public headers.
 files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub("^\\./", "", $6); print $6 }' | sort; }
 docs() { printf '%s\n' "usr/share/doc/$1/copyright" "usr/share/doc/$1/changelog.Debian.gz" "usr/share/lintian/overrides/$1"; }
 {
   printf '%s\n' usr/games/plasmaglobe usr/games/rawglobe usr/games/rawconv \
     usr/share/man/man6/plasmaglobe.6.gz usr/share/man/man6/rawglobe.6.gz usr/share/man/man1/rawconv.1.gz \
     usr/share/applications/plasmaglobe.desktop usr/share/applications/rawglobe.desktop \
-    usr/share/globe/earth.raw usr/share/globe/earth.pal usr/share/globe/README.md
+    usr/share/globe/earth.raw usr/share/globe/earth.pal usr/share/globe/README.md \
+    usr/libexec/xscreensaver/globesaver usr/share/xscreensaver/config/globesaver.xml \
+    usr/share/applications/screensavers/globesaver.desktop usr/share/man/man6/globesaver.6.gz
   docs globe
-  for icon in "$src"/assets/icons/globe-*.png; do
-    size=${icon##*globe-}
+  for icon in "$build"/icons/*-*.png; do
+    program=${icon##*/}
+    size=${program##*-}
     size=${size%.png}
-    echo "usr/share/icons/hicolor/${size}x$size/apps/globe.png"
+    echo "usr/share/icons/hicolor/${size}x$size/apps/${program%-*}.png"
   done
 } | sort >"$work/expected"
 files "$deb" >"$work/held"
@@ -66,7 +69,7 @@ diff "$work/expected" "$work/held" >"$work/diff" || fail "globe-dev's files (< m
 # --- Depends: the packages of the libraries the programs load, found here
 # from each program's NEEDED entries, each with the version it needs.
 dpkg-deb -x "$deb" "$work/globe"
-needed=$(for program in "$work"/globe/usr/games/*; do objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u)
+needed=$(for program in "$work"/globe/usr/games/* "$work"/globe/usr/libexec/xscreensaver/*; do objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u)
 [ -n "$needed" ] || fail "the programs load no library"
 owners=$(for soname in $needed; do dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1; done | sort -u)
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -177,6 +180,8 @@ for page in man6/plasmaglobe.6.gz man6/rawglobe.6.gz man1/rawconv.1.gz; do
 done
 man -l "$work/globe/usr/share/man/man6/rawglobe.6.gz" 2>/dev/null | grep -qF 'rawglobe /usr/share/globe/earth' ||
   fail "rawglobe.6 does not show /usr/share/globe/earth"
+grep -qx 'Exec="/usr/libexec/xscreensaver/globesaver" --root' "$work/globe/usr/share/applications/screensavers/globesaver.desktop" ||
+  fail "globesaver.desktop: $(grep Exec "$work/globe/usr/share/applications/screensavers/globesaver.desktop")"
 
 # --- lintian: no error, no warning, and no hardening missing at any level.
 if command -v lintian >/dev/null; then

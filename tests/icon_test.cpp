@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// icon_test.cpp - the icon files of assets/icons, as a desktop shows them:
-// globe-N.png is N x N, a round globe on a transparent background, in the
-// Earth's colours.
+// icon_test.cpp - the programs' installed icons, as the build makes them
+// and a desktop shows them: PROGRAM-N.png is N x N, up to 256, a round
+// globe on a transparent background, in the colours of the program's own
+// frames (plasmaglobe's blue plasma, rawglobe's Earth with its land), its
+// edge dark enough to be seen on a white panel.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -10,6 +12,7 @@
 #include <filesystem>
 #include <numbers>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -32,40 +35,63 @@ bool read_rgba(const std::string& path, Rgba* out)
     return png_image_finish_read(&image, nullptr, out->pixels.data(), 0, nullptr) != 0;
 }
 
-TEST(Icon, EachSizeIsARoundEarthOnATransparentBackground)
+// Each program's icon: whether its frames are the plasma's blue alone.
+struct Program {
+    const char* name;
+    bool blue_alone;
+} programs[] = {{"plasmaglobe", true}, {"rawglobe", false}};
+
+TEST(Icon, EachProgramsOwnGlobeAtEachSizeOnATransparentBackground)
 {
-    const std::regex name("globe-([0-9]+)\\.png");
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(GLOBE_SOURCE_DIR "/assets/icons")) {
-        std::smatch m;
-        const std::string file = entry.path().filename().string();
-        ASSERT_TRUE(std::regex_match(file, m, name)) << file << " is not globe-N.png";
-        ++files;
-        SCOPED_TRACE(file);
-        const int n = std::stoi(m[1]);
-        Rgba icon;
-        ASSERT_TRUE(read_rgba(entry.path().string(), &icon));
-        ASSERT_EQ(icon.width, n);
-        ASSERT_EQ(icon.height, n);
-        auto at = [&](int x, int y) { return &icon.pixels[(size_t(y) * n + x) * 4]; };
+    for (const Program& program : programs) {
+        SCOPED_TRACE(program.name);
+        const std::regex name(std::string(program.name) + "-([0-9]+)\\.png");
+        std::set<int> sizes;
+        for (const auto& entry : std::filesystem::directory_iterator(GLOBE_ICON_DIR)) {
+            std::smatch m;
+            const std::string file = entry.path().filename().string();
+            if (!std::regex_match(file, m, name)) continue;
+            SCOPED_TRACE(file);
+            const int n = std::stoi(m[1]);
+            sizes.insert(n);
+            Rgba icon;
+            ASSERT_TRUE(read_rgba(entry.path().string(), &icon));
+            ASSERT_EQ(icon.width, n);
+            ASSERT_EQ(icon.height, n);
+            auto at = [&](int x, int y) { return &icon.pixels[(size_t(y) * n + x) * 4]; };
 
-        for (auto [x, y] : {std::pair{0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}})
-            EXPECT_EQ(at(x, y)[3], 0) << "corner " << x << "," << y << " is not transparent";
-        EXPECT_EQ(at(n / 2, n / 2)[3], 255) << "the middle is not opaque";
+            for (auto [x, y] : {std::pair{0, 0}, {n - 1, 0}, {0, n - 1}, {n - 1, n - 1}})
+                EXPECT_EQ(at(x, y)[3], 0) << "corner " << x << "," << y << " is not transparent";
+            EXPECT_EQ(at(n / 2, n / 2)[3], 255) << "the middle is not opaque";
 
-        // A disc filling the square covers pi/4 of it; its opaque pixels are
-        // on the whole bluer than red, as the seas make the Earth.
-        double covered = 0, red = 0, blue = 0;
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const uint8_t* p = at(x, y);
-                covered += p[3] / 255.0;
-                red += p[0] * p[3];
-                blue += p[2] * p[3];
+            // A disc filling the square covers pi/4 of it. The plasma's
+            // palette is blue alone; the Earth has land, greener than blue.
+            double covered = 0, opaque = 0, land = 0, red_or_green = 0;
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const uint8_t* p = at(x, y);
+                    covered += p[3] / 255.0;
+                    if (p[3] < 255) continue;
+                    ++opaque;
+                    land += p[1] > p[2];
+                    red_or_green += p[0] + p[1];
+                }
+            EXPECT_NEAR(covered / (n * n), std::numbers::pi / 4, 0.03);
+            if (program.blue_alone) EXPECT_EQ(red_or_green, 0) << "not the plasma's blue";
+            else EXPECT_GT(land / opaque, 0.05) << "no land: not the Earth";
+
+            // On a white panel, from the top down the middle, the first pixel
+            // more opaque than not is dark: the white pole keeps an edge.
+            for (int y = 0; y < n; ++y) {
+                const uint8_t* p = at(n / 2, y);
+                if (p[3] < 128) continue;
+                double on_white = 0;
+                for (int k = 0; k < 3; ++k) on_white += (p[k] * p[3] + 255.0 * (255 - p[3])) / 255;
+                EXPECT_LT(on_white / 3, 255 * 0.7) << "the edge at row " << y << " melts into white";
+                break;
             }
-        EXPECT_NEAR(covered / (n * n), std::numbers::pi / 4, 0.03);
-        EXPECT_GT(blue, red * 1.2);
+        }
+        EXPECT_TRUE(sizes.count(16) && sizes.count(256)) << "no 16 or 256 px icon";
     }
-    EXPECT_GE(files, 1);
 }
 }

@@ -142,6 +142,46 @@ for icon in $icons; do
   file "$icon" | grep -q "PNG image data, ${size/x/ x }, 8-bit/color RGBA" || fail "$icon: $(file -b "$icon")"
 done
 
+# --- The screensaver hack, where the screensavers look: it shows the
+# installed Earth as the installed rawglobe does; its settings page is
+# well formed; its entry is valid and runs it on the screen it is given;
+# its manual page renders without a warning, names its files and every
+# option, and lists the statuses it ends with.
+hack=$prefix/libexec/xscreensaver/globesaver
+[ -x "$hack" ] || fail "no $hack"
+GLOBE_FRAMES=80 GLOBE_SCREENSHOT=hack.png "$hack" --show earth </dev/null >out 2>err || fail "globesaver: status $?: $(cat err)"
+GLOBE_FRAMES=80 GLOBE_SCREENSHOT=earth.png "$prefix/bin/rawglobe" "$prefix/share/globe/earth" </dev/null >/dev/null
+cmp -s hack.png earth.png || fail "the installed globesaver --show earth does not show the installed Earth"
+xmllint --noout "$prefix/share/xscreensaver/config/globesaver.xml" || fail "globesaver.xml is not well formed"
+entry=$prefix/share/applications/screensavers/globesaver.desktop
+desktop-file-validate "$entry" >"$work/valid" 2>&1 || fail "globesaver.desktop: $(cat "$work/valid")"
+! grep -v ': hint: ' "$work/valid" || fail "globesaver.desktop: $(cat "$work/valid")"
+[ "$(sed -n 's/^TryExec=//p' "$entry")" = "$hack" ] || fail "globesaver.desktop tries $(grep TryExec "$entry")"
+eval "command=($(sed -n 's/^Exec=//p' "$entry"))"
+# shellcheck disable=SC2154  # command is set by eval
+[ "${command[*]}" = "$hack --root" ] || fail "globesaver.desktop runs ${command[*]}"
+file=$prefix/share/man/man6/globesaver.6
+MANWIDTH=80 man --warnings -l "$file" >"$work/page" 2>"$work/page.err" || fail "man globesaver.6: status $?"
+[ ! -s "$work/page.err" ] || fail "man globesaver.6 warns: $(cat "$work/page.err")"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS FILES 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
+  grep -q "^$section\$" "$work/page" || fail "globesaver.6 has no $section"
+done
+MANWIDTH=1000 man -l "$file" >"$work/wide-page" 2>/dev/null   # no path broken at a line's end
+for path in "$hack" "$prefix/share/xscreensaver/config/globesaver.xml" "$prefix/share/globe/earth"; do
+  grep -qF "$path" "$work/wide-page" || fail "globesaver.6 does not name $path"
+done
+for option in $("$hack" --help | grep -o -- '--[a-z-]*' | sort -u); do
+  grep -q -- "$option" "$work/page" || fail "globesaver.6 leaves out $option"
+done
+MANWIDTH=80 man -l "$file" 2>/dev/null | sed -n '/^EXIT STATUS$/,/^[A-Z]/p' >"$work/exits"
+for c in "GLOBE_FRAMES=1|--show earth" "GLOBE_FRAMES=1|--picture no-such.png" "|--show mars"; do
+  IFS='|' read -r settings args <<<"$c"
+  status=0
+  # shellcheck disable=SC2086
+  env $settings "$hack" $args </dev/null >/dev/null 2>&1 || status=$?
+  grep -q "^ *$status  " "$work/exits" || fail "globesaver $args ends with $status, which globesaver.6 does not list"
+done
+
 # --- The example on the installed libraries, with the displays: recorded
 # headless, it records what the tree's build of it records.
 GLOBE_KEYS=50:27 GLOBE_RECORD="$work/tree.gif" "$build/bin/earthfade" "$src/assets/earth" >/dev/null ||

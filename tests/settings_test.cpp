@@ -37,11 +37,15 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_SCALE") r.line = std::to_string(d.scale);
     if (name == "GLOBE_SCREENSHOT") r.line = d.screenshot;
     if (name == "GLOBE_RECORD") r.line = d.record;
+    if (name == "GLOBE_WINDOW")
+        r.line = !d.given_window ? "own" : std::string(videos[int(d.video)]) + " " + std::to_string(d.given_window_id);
     return r;
 }
 
 const std::string simd_accept = " is not valid: a vector set this processor has (" + pc_vector_names() + ")";
 
+const std::string window_accepts =
+    " is not valid: root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window";
 const std::string keys_accept =
     " is not valid: POLL:CODE[,POLL:CODE...] with polls from 1 in order and codes from 0 to 255";
 
@@ -104,6 +108,21 @@ struct Case {
     {"the ending alone", "GLOBE_RECORD=.gif", false, "GLOBE_RECORD=.gif is not valid: a file name ending in .gif"},
     {"another kind", "GLOBE_RECORD=spin.png", false, "GLOBE_RECORD=spin.png is not valid: a file name ending in .gif"},
 
+    {"not set, a window of its own", "GLOBE_WINDOW=", true, "own"},
+    {"the root window, as 0", "GLOBE_WINDOW=root", true, "window 0"},
+    {"an id as XScreenSaver gives it", "GLOBE_WINDOW=0x600008", true, "window 6291464"},
+    {"in capitals", "GLOBE_WINDOW=0X1A", true, "window 26"},
+    {"decimal", "GLOBE_WINDOW=6291464", true, "window 6291464"},
+    {"the largest id of 29 bits", "GLOBE_WINDOW=0x1fffffff", true, "window 536870911"},
+    {"past 29 bits", "GLOBE_WINDOW=0x20000000", false, "GLOBE_WINDOW=0x20000000" + window_accepts},
+    {"no window is 0", "GLOBE_WINDOW=0", false, "GLOBE_WINDOW=0" + window_accepts},
+    {"0x alone", "GLOBE_WINDOW=0x", false, "GLOBE_WINDOW=0x" + window_accepts},
+    {"hexadecimal without its 0x", "GLOBE_WINDOW=1a", false, "GLOBE_WINDOW=1a" + window_accepts},
+    {"a sign", "GLOBE_WINDOW=-5", false, "GLOBE_WINDOW=-5" + window_accepts},
+    {"words are exact", "GLOBE_WINDOW=Root", false, "GLOBE_WINDOW=Root" + window_accepts},
+    {"digits past any id, not wrapped", "GLOBE_WINDOW=18446744073709551617", false,
+     "GLOBE_WINDOW=18446744073709551617" + window_accepts},
+
     {"two keys at one poll", "GLOBE_KEYS=1:27,2:0,2:72", true, "1:27 2:0 2:72 "},
     {"the last poll and code", "GLOBE_KEYS=4611686018427387904:255", true, "4611686018427387904:255 "},
     {"a poll alone", "GLOBE_KEYS=5", false, "GLOBE_KEYS=5" + keys_accept},
@@ -141,6 +160,26 @@ TEST(Settings, EachAtItsLimitsAndEachRefusalWordForWord)
         Read r = read_one(c.setting);
         EXPECT_EQ(r.ok, c.ok) << c.setting << " (" << c.why << "): " << r.line;
         EXPECT_EQ(r.line, c.line) << c.setting << " (" << c.why << ")";
+    }
+}
+
+// A window given is drawn in by the window display, so it goes with no
+// other: each case, GLOBE_VIDEO, and whether GLOBE_WINDOW=root goes with it.
+TEST(Settings, AGivenWindowGoesWithTheWindowDisplayAlone)
+{
+    struct {
+        const char* video;
+        bool ok;
+    } cases[] = {{"", true}, {"window", true}, {"terminal", false}, {"none", false}};
+    for (const auto& c : cases) {
+        SettingLookup lookup = [&](const char* n) {
+            return std::string(n) == "GLOBE_VIDEO" ? c.video : std::string(n) == "GLOBE_WINDOW" ? "root" : nullptr;
+        };
+        DisplaySettings d;
+        std::string error;
+        EXPECT_EQ(display_settings_parse(lookup, &d, &error), c.ok) << "GLOBE_VIDEO=" << c.video << ": " << error;
+        if (c.ok) EXPECT_EQ(d.video, Video::window) << "GLOBE_VIDEO=" << c.video;
+        else EXPECT_EQ(error, "GLOBE_WINDOW=root" + window_accepts);
     }
 }
 

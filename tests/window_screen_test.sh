@@ -4,7 +4,7 @@
 # looked at as a user sees them: Alt+Enter into full screen and back in both
 # programs, with no window manager and with one, the picture placed anew
 # each time; the pointer hiding over the picture and in full screen but not
-# over the borders; the globe as the window's icon; Pause holding the
+# over the borders; each program's own globe as its icon; Pause holding the
 # program, the key that ends it never reaching the program and the
 # recording holding the frame meanwhile; a GLOBE_SCALE larger than the
 # desktop; an unreachable display that gets one line and no more.
@@ -102,6 +102,13 @@ for wm in none openbox; do
     press alt+Return
     wait_until geometry_is "$wid" 640x480 || fail "$what: a second Alt+Enter did not give the window back"
     why=$(place $program 640 480 "$share") || fail "$what, back in a window: $why"
+    # Its icon is its own globe: the plasma's blue, or the Earth's colours;
+    # the Earth's white pole keeps a dark edge on a white panel.
+    wait_until sh -c "'$bin/xgrab' --icon $program | grep -qv 'no icon'" || fail "$what: no icon"
+    icon=$("$bin/xgrab" --icon $program)
+    blue=$([ $program = plasmaglobe ] && echo 1 || echo 0)
+    echo "$icon" | awk -v blue=$blue '{ exit !($1 == 256 && $6 == blue && $7 < 180) }' ||
+      fail "$what: the icon is not its own globe (width height clear-corners opaque-centre colours blue edge: $icon)"
     finish "$what"
   done
 done
@@ -126,17 +133,18 @@ xdotool mousemove --window "$wid" 640 5   # over the border above the picture
 wait_until pointer_is hidden || fail "the pointer did not hide in full screen"
 
 # By now the globe has turned for more than a second: it is the icon,
-# square, round (clear corners, an opaque centre) and in many colours.
+# 256 px square, round (clear corners, an opaque centre), in many colours
+# and the plasma's blue alone, with a dark edge on a white panel.
 icon=$("$bin/xgrab" --icon plasmaglobe) || fail "no icon: $icon"
-echo "$icon" | awk '{ exit !($1 == $2 && $1 >= 32 && $3 == 4 && $4 == 1 && $5 >= 16) }' ||
-  fail "the icon is no globe (width height clear-corners opaque-centre colours: $icon)"
+echo "$icon" | awk '{ exit !($1 == 256 && $2 == 256 && $3 == 4 && $4 == 1 && $5 >= 16 && $6 == 1 && $7 < 180) }' ||
+  fail "the icon is no plasma globe (width height clear-corners opaque-centre colours blue edge: $icon)"
 finish "the pointer's run"
 
 # Pause: the title says so, the picture holds, the key that ends the pause
 # never reaches plasmaglobe (any key would end it), and the run then draws
 # the same frames as one never paused: its last one is the same picture.
 # The recording holds the paused frame for as long as the pause lasted.
-paused="plasmaglobe (paused: any key goes on)"
+paused="plasmaglobe (paused: any key goes on; recording $work/pause.gif)"
 set_time=GLOBE_TIME=1766200000
 start plasmaglobe GLOBE_SCALE=1 GLOBE_FRAMES=350 $set_time GLOBE_RECORD="$work/pause.gif" \
   GLOBE_SCREENSHOT="$work/paused.png"
@@ -147,7 +155,7 @@ wait_until title_is "$wid" "$paused" || fail "the title does not say paused: $(x
 [ "$(cut -d' ' -f2- "$work/samples" | sort -u | wc -l)" -eq 1 ] ||
   fail "the picture moved while paused: $(head -c 400 "$work/samples")"
 press a
-wait_until title_is "$wid" plasmaglobe || fail "a key did not end the pause"
+wait_until title_is "$wid" "plasmaglobe (recording $work/pause.gif)" || fail "a key did not end the pause"
 "$bin/xgrab" plasmaglobe 0.5 >"$work/samples" 2>/dev/null || fail "the window cannot be read after the pause"
 [ "$(cut -d' ' -f2 "$work/samples" | sort -u | wc -l)" -gt 1 ] || fail "the picture stands still after the pause"
 for _ in $(seq 200); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done

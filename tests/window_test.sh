@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # window_test.sh - plasmaglobe in a real window on a virtual X display: the
 # window opens with the 4:3 picture; Ctrl+F5 writes a screenshot and Ctrl+F6
-# starts and stops a recording, neither reaching the program; a key sent to
+# starts and stops a recording, which the title names while it runs,
+# neither key reaching the program; a key sent to
 # it ends the program with the banner and status 0. Every key of the
 # console's key table, pressed in a window, reaches the program as the table
 # says. Then the example's fade in, which polls no keyboard, shows in its
@@ -22,7 +23,7 @@ fail() { echo "FAIL: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 press() {
   local name=$1 key=$2 w sent=
   for _ in $(seq 20); do
-    w=$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | tail -n 1 || true)
+    w=$(xdotool search --onlyvisible --name "^$name( \\(.*\\))?\$" 2>/dev/null | tail -n 1 || true)
     [ -z "$w" ] && [ -n "$sent" ] && return 0
     [ -n "$w" ] && { sent=1; xdotool key --window "$w" "$key" 2>/dev/null && return 0; }
     sleep 0.1
@@ -42,8 +43,14 @@ kill -0 $pid 2>/dev/null || fail "plasmaglobe ended before a key was pressed"
 
 press plasmaglobe ctrl+F5
 press plasmaglobe ctrl+F6
+# While it records, the title says where to.
+for _ in $(seq 50); do [ "$(xdotool getwindowname "$wid")" = "plasmaglobe (recording globe-0001.gif)" ] && break; sleep 0.1; done
+[ "$(xdotool getwindowname "$wid")" = "plasmaglobe (recording globe-0001.gif)" ] ||
+  fail "the title does not say it records: $(xdotool getwindowname "$wid")"
 sleep 1
 press plasmaglobe ctrl+F6
+for _ in $(seq 50); do [ "$(xdotool getwindowname "$wid")" = plasmaglobe ] && break; sleep 0.1; done
+[ "$(xdotool getwindowname "$wid")" = plasmaglobe ] || fail "the title still says: $(xdotool getwindowname "$wid")"
 for _ in $(seq 100); do [ -s "$work/run/globe-0001.gif" ] && [ -s "$work/run/globe-0001.png" ] && break; sleep 0.1; done
 kill -0 $pid 2>/dev/null || fail "a capture key ended plasmaglobe"
 [ -s "$work/run/globe-0001.png" ] || fail "Ctrl+F5 wrote no globe-0001.png"

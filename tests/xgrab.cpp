@@ -1,20 +1,29 @@
 // SPDX-License-Identifier: MIT
 // xgrab.cpp - watches a window on an X display for the window tests:
 //   xgrab NAME SECONDS [OUT.png]
-// waits for a window called NAME, then for SECONDS reads its picture again
-// and again, printing for each read the milliseconds since the first, the
-// picture's mean brightness (0 to 765, red + green + blue), and the box of
-// its lit pixels (brightness above 48) as left top right bottom, or
-// -1 -1 -1 -1; OUT.png gets the last picture read. The window's id goes to
-// standard error at the end.
+// waits for a window called NAME, or NAME and what it says of its state in
+// brackets after it (or takes the whole screen for "root"),
+// then for SECONDS reads its picture again and again, printing for each
+// read the milliseconds since the first, the picture's mean brightness (0
+// to 765, red + green + blue), the box of its lit pixels (brightness above
+// 48) as left top right bottom, or -1 -1 -1 -1, and a hash of its pixels,
+// the same for the same picture; OUT.png gets the last picture read. The
+// window's id goes to standard error at the end.
 //   xgrab --icon NAME      prints the window's icon as "W H CLEAR OPAQUE
-//                          COLOURS": its size, how many of its four corners
-//                          are transparent, whether its centre is opaque,
-//                          and how many colours it has
+//                          COLOURS BLUE EDGE": its size, how many of its four
+//                          corners are transparent, whether its centre is
+//                          opaque, how many colours it has, whether they are
+//                          all blue, and how bright (0 to 255) the first
+//                          pixel more opaque than not down its middle is on
+//                          a white background
 //   xgrab --pointer NAME   prints "hidden" when the pointer shows no pixel,
 //                          else "shown"
 //   xgrab --id NAME        prints the window's id once it is mapped (xdotool
 //                          search stops at windows that go while it looks)
+//   xgrab --window NAME WxH
+//                          makes a window of its own called NAME, W x H and
+//                          black, prints its id once it is mapped, and keeps
+//                          it until killed: for a program to draw in
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,7 +50,9 @@ Window find(Display* d, Window w, const char* name)
 {
     char* title = nullptr;
     if (XFetchName(d, w, &title) && title) {
-        bool match = std::strcmp(title, name) == 0;
+        // The name alone, or with what the window says of its state after it.
+        size_t n = std::strlen(name);
+        bool match = std::strncmp(title, name, n) == 0 && (title[n] == '\0' || std::strncmp(title + n, " (", 2) == 0);
         XFree(title);
         if (match) return w;
     }
@@ -70,10 +81,11 @@ void write_png(const char* path, const std::vector<uint8_t>& rgb, int w, int h)
     std::fclose(f);
 }
 
-// The window called `name`, waited for up to 20 s until it is mapped; 0 if
-// none came.
+// The window called `name` (the root for "root"), waited for up to 20 s
+// until it is mapped; 0 if none came.
 Window wait_for(Display* d, const char* name)
 {
+    if (std::strcmp(name, "root") == 0) return DefaultRootWindow(d);
     for (int i = 0; i < 2000; ++i) {
         XWindowAttributes a{};
         Window w = find(d, DefaultRootWindow(d), name);
@@ -111,9 +123,20 @@ int print_icon(Display* d, Window w)
         for (unsigned long x : {0ul, w_px - 1}) clear += (at(x, y) >> 24) == 0;
     bool opaque = (at(w_px / 2, h_px / 2) >> 24) == 0xFF;
     std::set<uint32_t> colours;
+    bool blue = true;
     for (unsigned long i = 0; i < w_px * h_px; ++i)
-        if (v[2 + i] >> 24) colours.insert(uint32_t(v[2 + i]) & 0xFFFFFF);
-    std::printf("%lu %lu %d %d %zu\n", w_px, h_px, clear, opaque ? 1 : 0, colours.size());
+        if (v[2 + i] >> 24) {
+            colours.insert(uint32_t(v[2 + i]) & 0xFFFFFF);
+            blue = blue && (v[2 + i] & 0xFFFF00) == 0;
+        }
+    double edge = -1;
+    for (unsigned long y = 0; y < h_px && edge < 0; ++y) {
+        uint32_t p = at(w_px / 2, y), a = p >> 24;
+        if (a < 128) continue;
+        edge = 0;
+        for (int shift : {16, 8, 0}) edge += (((p >> shift) & 0xFF) * a + 255.0 * (255 - a)) / 255 / 3;
+    }
+    std::printf("%lu %lu %d %d %zu %d %.0f\n", w_px, h_px, clear, opaque ? 1 : 0, colours.size(), blue ? 1 : 0, edge);
     XFree(data);
     return 0;
 }
@@ -135,10 +158,33 @@ int print_pointer(Display* d)
 }
 }
 
+// A window of our own, called `name`, kept until the process is killed.
+int keep_window(Display* d, const char* name, const char* size)
+{
+    unsigned w = 0, h = 0;
+    if (std::sscanf(size, "%ux%u", &w, &h) != 2 || !w || !h) {
+        std::fprintf(stderr, "xgrab: a size is WxH, not %s\n", size);
+        return 2;
+    }
+    Window root = DefaultRootWindow(d);
+    unsigned long black = BlackPixel(d, DefaultScreen(d));
+    Window win = XCreateSimpleWindow(d, root, 0, 0, w, h, 0, black, black);
+    XStoreName(d, win, name);
+    XSelectInput(d, win, StructureNotifyMask);
+    XMapWindow(d, win);
+    for (XEvent e; XNextEvent(d, &e) == 0;)
+        if (e.type == MapNotify) break;
+    std::printf("%lu\n", static_cast<unsigned long>(win));
+    std::fflush(stdout);
+    for (XEvent e; XNextEvent(d, &e) == 0;) {}   // until killed, or the display goes
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: xgrab NAME SECONDS [OUT.png] | --icon NAME | --pointer NAME | --id NAME\n");
+        std::fprintf(stderr,
+                     "usage: xgrab NAME SECONDS [OUT.png] | --icon NAME | --pointer NAME | --id NAME | --window NAME WxH\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -148,6 +194,7 @@ int main(int argc, char** argv)
     }
     XSetErrorHandler(ignore_error);
     std::string mode = argv[1];
+    if (mode == "--window" && argc == 4) return keep_window(d, argv[2], argv[3]);
     if (mode == "--icon" || mode == "--pointer" || mode == "--id") {
         Window w = wait_for(d, argv[2]);
         if (w && mode == "--id") std::printf("%lu\n", static_cast<unsigned long>(w));
@@ -175,7 +222,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            w = find(d, DefaultRootWindow(d), argv[1]);
+            w = mode == "root" ? DefaultRootWindow(d) : find(d, DefaultRootWindow(d), argv[1]);
             continue;
         }
         if (start == clock::time_point()) {
@@ -184,7 +231,7 @@ int main(int argc, char** argv)
         }
         width = a.width, height = a.height;
         rgb.assign(size_t(width) * size_t(height) * 3, 0);
-        uint64_t sum = 0;
+        uint64_t sum = 0, hash = 14695981039346656037ull;   // FNV-1a over the pixels
         int left = -1, top = -1, right = -1, bottom = -1;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
@@ -192,6 +239,7 @@ int main(int argc, char** argv)
                 uint8_t c[3] = {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)};
                 std::memcpy(&rgb[(size_t(y) * size_t(width) + size_t(x)) * 3], c, 3);
                 sum += c[0] + c[1] + c[2];
+                for (uint8_t b : c) hash = (hash ^ b) * 1099511628211ull;
                 if (c[0] + c[1] + c[2] <= 48) continue;
                 if (top < 0) top = y;
                 if (left < 0 || x < left) left = x;
@@ -200,7 +248,8 @@ int main(int argc, char** argv)
             }
         XDestroyImage(image);
         long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(clock::now() - start).count());
-        std::printf("%ld %.3f %d %d %d %d\n", ms, double(sum) / (double(width) * height), left, top, right, bottom);
+        std::printf("%ld %.3f %d %d %d %d %016llx\n", ms, double(sum) / (double(width) * height), left, top, right,
+                    bottom, static_cast<unsigned long long>(hash));
         std::fflush(stdout);
     }
     std::fprintf(stderr, "%lu\n", static_cast<unsigned long>(w));

@@ -3,6 +3,7 @@
 // rawglobe (resized, reduced to 256 colours of the DAC's 6 bits), and a
 // pair back into an indexed PNG. Problems get one line on standard error
 // and a non-zero exit: 2 for a wrong command line, 1 for the rest.
+#include "tools/rawconv_convert.h"
 #include "tools/rawconv_pair.h"
 #include "tools/rawconv_picture.h"
 #include "tools/rawconv_png.h"
@@ -82,12 +83,8 @@ int to_png(const std::string& name, const std::string& out)
 
 int convert(const std::string& picture_path, const std::string& name, const Size* size, bool nearest, bool dither)
 {
-    Picture picture;
-    IndexedImage image;
     std::string error;
-    if (!load_picture(picture_path, size, nearest, &picture, &error) || !quantize(picture, dither, &image, &error) ||
-        !write_pair(name, image, &error))
-        return fail(error);
+    if (!convert_picture(picture_path, name, size, nearest, dither, &error)) return fail(error);
     return 0;
 }
 }

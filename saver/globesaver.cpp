@@ -1,0 +1,218 @@
+// SPDX-License-Identifier: MIT
+// globesaver.cpp - the turning globes as a screensaver hack. It runs
+// plasmaglobe, or rawglobe with the Earth, with a pair of your own or with
+// any picture (converted as rawconv converts it, and kept converted), in
+// the window the screensaver gives it, at the frame rate chosen. The
+// program takes globesaver's place (exec), so the screensaver's SIGTERM
+// reaches the program that draws, and ends it.
+#include "tools/rawconv_convert.h"
+#include "temp_file.h"
+#include "tools/rawconv_pair.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+const char* help = R"(Usage: globesaver [--root | --window-id ID] [--show plasma|earth|picture]
+                  [--picture FILE] [--frame-rate N]
+       globesaver --help
+
+Shows the turning globe as a screensaver: in the window given by
+--window-id, else in the one $XSCREENSAVER_WINDOW names, else with --root
+on the whole screen, else in a window of its own. It runs until it is sent
+SIGTERM (or, in a window of its own, until a key ends it).
+
+  --show plasma   the plasma globe (the default without --picture)
+  --show earth    the Earth that comes with the globes
+  --show picture  the picture FILE (the default with --picture)
+  --picture FILE  a NAME.raw / NAME.pal pair (FILE is NAME, NAME.raw or
+                  NAME.pal), or any picture rawconv reads, converted as
+                  `rawconv FILE NAME` converts it; the converted pair is kept
+                  in $XDG_CACHE_HOME/globesaver (~/.cache/globesaver) until
+                  another picture is chosen or the picture changes
+  --frame-rate N  frames per second, as GLOBE_FPS: 0 to 1000, 0 as fast as
+                  the machine allows; default 70
+
+The other GLOBE_ settings of plasmaglobe(6) apply as they do there.
+)";
+
+constexpr const char* name = "globesaver";
+
+int fail(const std::string& message, int status = 1)
+{
+    std::fprintf(stderr, "%s: %s\n", name, message.c_str());
+    return status;
+}
+
+int usage_error(const std::string& message) { return fail(message + " (globesaver --help shows the usage)", 2); }
+
+// The folder globesaver was run from, where the paths to the programs and
+// the Earth begin.
+std::string own_folder()
+{
+    std::error_code e;
+    return std::filesystem::read_symlink("/proc/self/exe", e).parent_path().string();
+}
+
+// The NAME of the pair FILE stands for, or "" when FILE is no pair's.
+std::string pair_of(const std::string& file)
+{
+    if (pair_name(file) != file) return pair_name(file);
+    struct stat st;
+    return stat((file + ".raw").c_str(), &st) == 0 ? file : "";
+}
+
+// A file's size and time, as a line's part.
+std::string identity(const struct stat& st)
+{
+    std::ostringstream part;
+    part << st.st_size << ' ' << st.st_mtim.tv_sec << '.' << st.st_mtim.tv_nsec;
+    return part.str();
+}
+
+// What the converted pair was made from: the picture, and the globesaver
+// (and so the conversion) that made it, each by its path, size and time.
+// The same line means the same pair.
+std::string made_from(const std::string& picture)
+{
+    std::error_code e;
+    std::string path = std::filesystem::canonical(picture, e).string();
+    std::string self = std::filesystem::read_symlink("/proc/self/exe", e).string();
+    struct stat picture_st, self_st;
+    if (e || path.empty() || stat(path.c_str(), &picture_st) != 0 || stat(self.c_str(), &self_st) != 0) return "";
+    return path + '\t' + identity(picture_st) + '\t' + self + '\t' + identity(self_st) + '\n';
+}
+
+std::string read_whole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return in ? bytes.str() : "";
+}
+
+bool write_whole(const std::string& path, const std::string& bytes, std::string* error)
+{
+    TempFile temp;
+    if (!temp_create(path, &temp, error)) return false;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), temp.stream) == bytes.size();
+    if (!written) *error = "cannot write " + path + ": " + std::strerror(errno);
+    if (written && temp_finish(&temp, error) && temp_commit(&temp, path, error)) return true;
+    temp_discard(&temp);
+    return false;
+}
+
+// The pair of `picture` in the cache, converted first unless it was made
+// from this very picture; "" with `error` set when it cannot be had.
+std::string converted(const std::string& picture, std::string* error)
+{
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') cache = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) cache = std::string(home) + "/.cache";
+    else {
+        *error = "cannot keep the converted picture: neither XDG_CACHE_HOME nor HOME is set";
+        return "";
+    }
+    cache += "/globesaver";
+    std::error_code e;
+    std::filesystem::create_directories(cache, e);
+    if (e) {
+        *error = "cannot make " + cache + ": " + e.message();
+        return "";
+    }
+    const std::string pair = cache + "/picture", stamp = pair + ".from", from = made_from(picture);
+    struct stat st;
+    bool kept = !from.empty() && read_whole(stamp) == from && stat((pair + ".raw").c_str(), &st) == 0 &&
+                stat((pair + ".pal").c_str(), &st) == 0;
+    if (kept) return pair;
+    if (!convert_picture(picture, pair, nullptr, false, true, error)) return "";
+    // Without its stamp the pair is converted again next time: no harm.
+    std::string ignored;
+    if (!from.empty()) write_whole(stamp, from, &ignored);
+    return pair;
+}
+
+// The option `arg` names, with one leading dash (--root and -root alike),
+// and its value after an `=`, if any.
+std::string option_name(const std::string& arg, std::string* value, bool* has_value)
+{
+    std::string o = arg.starts_with("--") ? arg.substr(1) : arg;
+    size_t eq = o.find('=');
+    *has_value = eq != std::string::npos;
+    if (*has_value) {
+        *value = o.substr(eq + 1);
+        o.resize(eq);
+    }
+    return o;
+}
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> args(argv + 1, argv + argc);
+    bool root = false;
+    std::string window_id, show, picture, frame_rate;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string value;
+        bool has_value = false;
+        std::string o = option_name(args[i], &value, &has_value);
+        auto take = [&](std::string* into) {
+            if (!has_value) {
+                if (i + 1 == args.size()) return false;
+                value = args[++i];
+            }
+            *into = value;
+            return true;
+        };
+        if (o == "-help" || o == "-h") {
+            std::fputs(help, stdout);
+            return 0;
+        } else if (o == "-root" && !has_value) {
+            root = true;
+        } else if (o == "-window-id" || o == "-show" || o == "-picture" || o == "-frame-rate") {
+            std::string* into = o == "-window-id" ? &window_id : o == "-show" ? &show : o == "-picture" ? &picture : &frame_rate;
+            if (!take(into) || into->empty()) return usage_error(args[i] + " needs a value");
+        } else {
+            return usage_error(args[i].starts_with("-") ? "unknown option " + args[i] : "no argument " + args[i] + " is taken");
+        }
+    }
+    if (show.empty()) show = picture.empty() ? "plasma" : "picture";
+    if (show != "plasma" && show != "earth" && show != "picture")
+        return usage_error("--show takes plasma, earth or picture, not " + show);
+    if (show == "picture" && picture.empty()) return usage_error("--show picture needs --picture FILE");
+
+    // The window to draw in, as screensavers give it.
+    const char* given = std::getenv("XSCREENSAVER_WINDOW");
+    std::string window = !window_id.empty() ? window_id : given && *given ? given : root ? "root" : "";
+    if (!window.empty()) {
+        setenv("GLOBE_VIDEO", "window", 1);
+        setenv("GLOBE_WINDOW", window.c_str(), 1);
+    }
+    if (!frame_rate.empty()) setenv("GLOBE_FPS", frame_rate.c_str(), 1);
+
+    const std::string folder = own_folder();
+    std::string program = folder + "/" GLOBESAVER_TO_BIN "/plasmaglobe", pair;
+    if (show == "earth") pair = folder + "/" GLOBESAVER_TO_EARTH;
+    if (show == "picture") {
+        std::string error;
+        pair = pair_of(picture);
+        if (pair.empty() && (pair = converted(picture, &error)).empty()) return fail(error);
+    }
+    if (!pair.empty()) program = folder + "/" GLOBESAVER_TO_BIN "/rawglobe";
+
+    std::vector<char*> run = {const_cast<char*>(name)};
+    if (!pair.empty()) run.push_back(pair.data());
+    run.push_back(nullptr);
+    execv(program.c_str(), run.data());
+    return fail("cannot run " + program + ": " + std::strerror(errno));
+}

@@ -1,0 +1,201 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# saver_screen_test.sh - globesaver on a virtual X display as screensavers
+# run it. In a window of our own (-window-id): the globe where the 4:3
+# picture puts it, turning, laid out anew when the window changes size;
+# no title, icon or pointer of its own, no key taken; SIGTERM in the middle
+# of frames ends it at once, with status 143, nothing said and nothing left
+# behind, and so does its window taken away. Then the real XScreenSaver, run as a user of its own
+# (nobody, when the test is root) with a home of its own: activated, it
+# runs globesaver on the whole screen, where the globe turns; deactivated,
+# it ends it.
+# Usage: saver_screen_test.sh BIN_DIR GLOBESAVER
+set -euo pipefail
+bin=$1
+saver=$2
+. "$(dirname "$0")/xvfb.sh" 1280x720x24
+chmod 755 "$work"   # for the screensaver's own user
+
+pid=
+fail() {
+  echo "FAIL: $*"
+  cat "$work/err" "$work/xscreensaver.log" 2>/dev/null | tail -n 40
+  exit 1
+}
+wait_until() {
+  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+# The same for XScreenSaver's steps, each a program of its own to start,
+# slow on a busy machine: up to 60 s.
+wait_long() {
+  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+# The globe as WINDOW shows it in SECONDS of looking (xgrab's samples).
+look() { "$bin/xgrab" "$1" "$2" "$work/look.png" >"$work/samples" 2>"$work/xgrab.err" || fail "cannot read $1: $(cat "$work/xgrab.err")"; }
+
+# Waits up to 60 s for WINDOW to show something lit: the hack has started.
+wait_lit() {
+  for _ in $(seq 200); do
+    "$bin/xgrab" "$1" 0.05 >"$work/lit" 2>/dev/null && tail -n 1 "$work/lit" | awk '{ exit !($3 >= 0) }' && return 0
+    sleep 0.3
+  done
+  fail "nothing showed in $1"
+}
+
+# Waits up to 60 s for WINDOW's picture to change: the hack draws.
+wait_turning() {
+  for _ in $(seq 200); do
+    "$bin/xgrab" "$1" 0.2 >"$work/turning" 2>/dev/null &&
+      awk 'NR == 1 { first = $7 } END { exit !(NR > 1 && $7 != first) }' "$work/turning" && return 0
+    sleep 0.1
+  done
+  fail "nothing turned in $1"
+}
+
+# The last sample's lit box must sit where the 4:3 picture, centred in a
+# W x H window, shows a globe of COLUMNS x ROWS of the 320 x 200 frame at
+# its top centre; and the picture must have changed between the first
+# sample and the last. The sphere of a texture W wide has trunc(W / pi)
+# rows, the widest 2 trunc(W / 2 pi) - 1 pixels, the first and last empty.
+plasma_globe="79 79"   # W = 255: 81 rows, radius 40
+earth_globe="99 99"    # W = 320: 101 rows, radius 50
+placed() {   # W H COLUMNS ROWS
+  awk -v w="$1" -v h="$2" -v cols="$3" -v rows="$4" '
+    NR == 1 { first = $7 }
+    { left = $3; top = $4; right = $5; bottom = $6; last = $7 }
+    END {
+      if (w * 3 > h * 4) { ph = h; pw = int(h * 4 / 3) } else { pw = w; ph = int(w * 3 / 4) }
+      px = int((w - pw) / 2); py = int((h - ph) / 2)
+      if (left < 0) { print "the picture is black"; exit 1 }
+      centre = (left + right + 1) / 2; wide = (right - left + 1) / pw; high = (bottom - top + 1) / ph
+      if (centre < px + pw * 0.49 || centre > px + pw * 0.51) {
+        print "the globe is centred at x " centre ", the picture spans " px " to " px + pw; exit 1 }
+      if (top < py || top > py + ph * 0.02) { print "the globe starts at y " top ", the picture at " py; exit 1 }
+      if (wide < cols / 320 * 0.9 || wide > cols / 320 * 1.03) {
+        print "the globe takes " wide " of the picture'"'"'s width, not " cols / 320; exit 1 }
+      if (high < rows / 200 * 0.9 || high > rows / 200 * 1.03) {
+        print "the globe takes " high " of the picture'"'"'s height, not " rows / 200; exit 1 }
+      if (first == last) { print "the globe did not turn"; exit 1 }
+    }' "$work/samples"
+}
+
+# --- In a window of our own.
+"$bin/xgrab" --window mine 800x450 >"$work/mine" &
+stop_pids+=($!)
+wait_until test -s "$work/mine" || fail "no window of our own"
+mine=$(cat "$work/mine")
+start() {   # GLOBESAVER ARGUMENTS...
+  "$saver" "$@" </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  stop_pids+=($pid)
+}
+start --window-id "$(printf '0x%x' "$mine")"
+wait_lit mine
+look mine 1
+why=$(placed 800 450 $plasma_globe) || fail "in a window of 800 x 450: $why"
+
+# Nothing of its own: the window keeps its name and gets no icon; the
+# pointer still shows over it after the window display's moment of rest;
+# a key typed into it (it has the focus) does not end the plasma globe.
+[ "$(xdotool getwindowname "$mine")" = mine ] || fail "the window's name became $(xdotool getwindowname "$mine")"
+xprop -id "$mine" _NET_WM_ICON | grep -q 'not found' || fail "the window got an icon"
+xdotool mousemove --window "$mine" 400 200
+xdotool windowfocus --sync "$mine"
+sleep 2.5
+[ "$("$bin/xgrab" --pointer mine)" = shown ] || fail "the pointer hid over the window"
+xdotool key space
+sleep 0.5
+kill -0 $pid 2>/dev/null || fail "a key ended it: $(cat "$work/out")"
+
+# A new size: the picture laid out again in it.
+xdotool windowsize "$mine" 640 600
+sleep 0.5
+look mine 1
+why=$(placed 640 600 $plasma_globe) || fail "in the window made 640 x 600: $why"
+[ ! -s "$work/err" ] || fail "it said: $(cat "$work/err")"
+
+# SIGTERM, as the screensavers end it: at once, with status 143, nothing
+# said, the window as it was and no shared memory left with the X server.
+ended_by_sigterm() {   # WHAT
+  kill -TERM $pid
+  for _ in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+  kill -0 $pid 2>/dev/null && fail "$1: SIGTERM did not end it within a second"
+  local status=0
+  wait $pid || status=$?
+  [ $status -eq 143 ] || fail "$1: ended with status $status, not by SIGTERM"
+  [ ! -s "$work/err" ] || fail "$1: it said: $(cat "$work/err")"
+  xwininfo -id "$mine" >/dev/null 2>&1 || fail "$1: the window went with it"
+}
+ended_by_sigterm "the plasma globe"
+# The shared memory segments that process PID made and are still there.
+segments_of() { ipcs -m -p | awk -v pid="$1" '$1 ~ /^[0-9]+$/ && $3 == pid' | wc -l; }
+# Unpaced, it is always in the middle of a frame: each SIGTERM lands in one.
+for program in plasma earth plasma earth; do
+  start --window-id "$mine" --show "$program" --frame-rate 0
+  wait_turning mine
+  sleep "0.$((RANDOM % 5))"
+  ended_by_sigterm "$program, unpaced"
+  sleep 0.2   # for the X server to let go of what it shared
+  [ "$(segments_of $pid)" = 0 ] || fail "$program: shared memory left: $(ipcs -m -p)"
+done
+
+# The window taken away while it draws, as a screensaver may take its own
+# away as it ends its hack: the run ends as on SIGTERM, nothing said.
+"$bin/xgrab" --window brief 640x480 >"$work/brief" &
+owner=$!
+stop_pids+=($owner)
+wait_until test -s "$work/brief" || fail "no second window of our own"
+start --window-id "$(cat "$work/brief")"
+wait_lit brief
+kill $owner
+for _ in $(seq 20); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
+kill -0 $pid 2>/dev/null && fail "it kept running after its window went"
+status=0
+wait $pid || status=$?
+[ $status -eq 143 ] || fail "after its window went it ended with status $status"
+[ ! -s "$work/err" ] || fail "after its window went it said: $(cat "$work/err")"
+
+# --- The real XScreenSaver, which starts no hack as root: as nobody then,
+# in a home of its own that names globesaver, and finding it where the
+# test's build put it.
+home=$work/home
+mkdir "$home"
+cat >"$home/.xscreensaver" <<'EOF'
+mode: one
+selected: 0
+lock: False
+fade: False
+unfade: False
+splash: False
+timeout: 0:30:00
+programs: globesaver --root \n\
+
+EOF
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R nobody "$home"
+  as_user=(runuser -u nobody --)
+fi
+user_env=(env HOME="$home" DISPLAY="$DISPLAY" PATH="$(dirname "$saver"):$PATH")
+"${as_user[@]}" "${user_env[@]}" xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
+stop_pids+=($!)
+wait_long "${as_user[@]}" "${user_env[@]}" xscreensaver-command -time >/dev/null 2>&1 || fail "XScreenSaver did not start"
+"${as_user[@]}" "${user_env[@]}" xscreensaver-command -activate >/dev/null || fail "xscreensaver-command -activate"
+hack_pid() { sed -n 's/.*forked "globesaver --root" in pid \([0-9]*\).*/\1/p' "$work/xscreensaver.log" | tail -n 1; }
+hack_forked() { [ -n "$(hack_pid)" ]; }
+wait_long hack_forked || fail "XScreenSaver did not run globesaver"
+hack=$(hack_pid)
+wait_lit root
+look root 1
+why=$(placed 1280 720 $plasma_globe) || fail "XScreenSaver's screen: $why"
+# XScreenSaver hides the pointer over its window; globesaver shows none.
+xdotool mousemove 640 100
+sleep 0.5
+[ "$("$bin/xgrab" --pointer root)" = hidden ] || fail "the pointer shows over XScreenSaver's window"
+"${as_user[@]}" "${user_env[@]}" xscreensaver-command -deactivate >/dev/null || fail "xscreensaver-command -deactivate"
+wait_long sh -c "! kill -0 $hack 2>/dev/null" || fail "globesaver (pid $hack) kept running after XScreenSaver deactivated"
+grep -q "killing pid $hack (globesaver)" "$work/xscreensaver.log" ||
+  fail "XScreenSaver did not end globesaver: $(grep "$hack" "$work/xscreensaver.log")"
+echo "saver screen test passed"

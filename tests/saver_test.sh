@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# saver_test.sh - globesaver headless, as its settings page runs it: each
+# choice of the page shows what the program it stands for shows on its own,
+# a picture as rawconv converts it, converted once and again only when it
+# changes; the frame rate paces the globe as GLOBE_FPS does; bad options
+# get one line and a status, and --help names every option the page uses.
+# Usage: saver_test.sh BIN_DIR GLOBESAVER SOURCE_DIR
+set -euo pipefail
+bin=$1
+saver=$2
+src=$3
+page=$src/saver/globesaver.xml
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+export GLOBE_VIDEO=none GLOBE_CLOCK=virtual GLOBE_TIME=1766200000 XDG_CACHE_HOME=$work/cache
+unset DISPLAY WAYLAND_DISPLAY XSCREENSAVER_WINDOW GLOBE_FPS GLOBE_SCALE GLOBE_RECORD GLOBE_SCREENSHOT GLOBE_KEYS
+cd "$work"
+cp "$src/docs/plasmaglobe.png" photo.png
+
+# The screen after 60 frames of a command: GLOBE_FRAMES ends the run.
+shot() {   # OUT.png COMMAND...
+  local out=$1
+  shift
+  GLOBE_FRAMES=60 GLOBE_SCREENSHOT="$out" "$@" </dev/null >/dev/null 2>"$work/err" || fail "$*: status $?: $(cat "$work/err")"
+  [ ! -s "$work/err" ] || fail "$* said: $(cat "$work/err")"
+}
+# The settings page's arguments for a choice of what the globe shows.
+choice() { xmllint --xpath "string(//select[@id='show']/option[@id='$1']/@arg-set)" "$page"; }
+
+"$bin/rawconv" photo.png photo-ref
+shot plasma.png "$bin/plasmaglobe"
+shot earth.png "$bin/rawglobe" "$src/assets/earth"
+shot photo-ref.png "$bin/rawglobe" photo-ref
+
+# --- Each choice of the page, with the page's arguments, against the
+# program it stands for. Each case: the page's option, the picture field,
+# the reference screen, why.
+cases=(
+  "plasma||plasma.png|the default choice"
+  "plasma|photo.png|plasma.png|a picture chosen earlier stays unused"
+  "earth||earth.png|the installed Earth"
+  "picture|photo.png|photo-ref.png|a picture, as rawconv converts it"
+  "picture|$src/assets/earth.raw|earth.png|a pair, given by its .raw"
+  "picture|$src/assets/earth|earth.png|a pair, given by its NAME"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r option picture reference why <<<"$c"
+  args=$(choice "$option")
+  [ -n "$args" ] || fail "the settings page has no choice $option"
+  [ -n "$picture" ] && args+=" --picture $picture"
+  # shellcheck disable=SC2086  # the page's arguments are words
+  shot out.png "$saver" $args
+  cmp -s out.png "$reference" || fail "globesaver $args ($why) does not show $reference"
+done
+# Without the page's --show: a picture given is the picture shown.
+shot out.png "$saver" --picture photo.png
+cmp -s out.png photo-ref.png || fail "globesaver --picture photo.png does not show the picture"
+
+# --- The converted picture: rawconv's pair, kept, and made again only when
+# the picture changes.
+pair=$work/cache/globesaver/picture
+cmp -s "$pair.raw" photo-ref.raw && cmp -s "$pair.pal" photo-ref.pal || fail "the kept pair is not rawconv's"
+touch -d 2000-01-01 "$pair.raw" "$pair.pal"   # a pair made again would have another time
+before=$(stat -c '%i %Y' "$pair.raw" "$pair.pal")
+shot out.png "$saver" --picture "$work/photo.png"
+[ "$(stat -c '%i %Y' "$pair.raw" "$pair.pal")" = "$before" ] || fail "the same picture was converted again"
+cp "$src/docs/rawglobe.png" photo.png
+"$bin/rawconv" photo.png changed-ref
+shot changed-ref.png "$bin/rawglobe" changed-ref
+shot out.png "$saver" --picture photo.png
+cmp -s out.png changed-ref.png || fail "a changed picture is not converted again"
+[ -z "$(find "$work/cache" -name '*.??????')" ] || fail "temporary files left: $(find "$work/cache")"
+
+# --- The frame rate: the page's range and default, pacing the globe as
+# GLOBE_FPS does (a recording plays for as long as the frames took). Each
+# case: the page's value, the environment's GLOBE_FPS, the same run by
+# GLOBE_FPS alone.
+seconds() { "$bin/gifdelays" "$1" | awk '{ t += $1 } END { print t / 100 }'; }
+recorded() {   # OUT.gif COMMAND...
+  local out=$1
+  shift
+  GLOBE_FRAMES=70 GLOBE_RECORD="$out" "$@" </dev/null >/dev/null 2>"$work/err" || fail "$*: status $?: $(cat "$work/err")"
+}
+rate=$(xmllint --xpath "string(//number[@id='rate']/@arg)" "$page")
+[[ $rate == "--frame-rate %" ]] || fail "the page's frame rate is set by '$rate'"
+for value in low high default; do
+  fps=$(xmllint --xpath "string(//number[@id='rate']/@$value)" "$page")
+  [ -n "$fps" ] || fail "the page's frame rate has no $value"
+  GLOBE_FPS=$((fps == 70 ? 35 : 70)) recorded saver.gif "$saver" --frame-rate "$fps"
+  GLOBE_FPS=$fps recorded program.gif "$bin/plasmaglobe"
+  cmp -s saver.gif program.gif || fail "--frame-rate $fps ($value) runs as GLOBE_FPS=$fps does not: $(seconds saver.gif) s, not $(seconds program.gif) s"
+done
+recorded fast.gif "$saver"
+recorded slow.gif "$saver" --frame-rate 35
+awk -v fast="$(seconds fast.gif)" -v slow="$(seconds slow.gif)" 'BEGIN { exit !(fast > 0.9 && slow > 1.9 * fast) }' ||
+  fail "70 frames took $(seconds fast.gif) s by default and $(seconds slow.gif) s at --frame-rate 35"
+
+# --- What is refused, with its status and the line that says why. Each
+# case: the arguments, the status, a part of the line.
+printf 'not a picture\n' >notes.txt
+cases=(
+  "--show mars|2|--show takes plasma, earth or picture, not mars"
+  "--show picture|2|--show picture needs --picture FILE"
+  "--window-id|2|--window-id needs a value"
+  "--frobnicate|2|unknown option --frobnicate"
+  "photo.png|2|no argument photo.png is taken"
+  "--picture no-such.png|1|no-such.png"
+  "--picture notes.txt|1|notes.txt"
+  "--frame-rate fast|2|GLOBE_FPS"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r args status part <<<"$c"
+  got=0
+  # shellcheck disable=SC2086
+  GLOBE_FRAMES=1 "$saver" $args </dev/null >out 2>err || got=$?
+  [ "$got" = "$status" ] || fail "globesaver $args: status $got, not $status: $(cat err)"
+  [ "$(wc -l <err)" = 1 ] && grep -qF -- "$part" err || fail "globesaver $args said: $(cat err)"
+  grep -q '^Texture map' out && fail "globesaver $args ran a program"
+done
+
+# --- --help: every option the page sets, and status 0.
+"$saver" --help >help || fail "--help: status $?"
+for option in $(xmllint --xpath '//@arg | //@arg-set' "$page" | grep -o -- '--[a-z-]*' | sort -u); do
+  grep -q -- "$option" help || fail "--help leaves out $option, which the settings page sets"
+done
+echo "saver test passed"
