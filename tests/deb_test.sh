@@ -142,6 +142,11 @@ for c in "${cases[@]}"; do
     "$build/bin/$program" ${args//EARTH/$src/assets/earth} </dev/null >/dev/null || fail "the tree's $program failed"
   cmp -s packaged.png tree.png || fail "the packaged $program shows another picture than the tree's"
 done
+# The packaged hack finds the packaged programs and Earth from its own folder.
+env -u DISPLAY -u XSCREENSAVER_WINDOW GLOBE_VIDEO=none GLOBE_CLOCK=virtual GLOBE_FRAMES=80 GLOBE_SCREENSHOT=hack.png \
+  "$work/globe/usr/libexec/xscreensaver/globesaver" --show earth </dev/null >/dev/null 2>"$work/hack.err" ||
+  fail "the packaged globesaver ended with status $?: $(cat "$work/hack.err")"
+cmp -s hack.png packaged.png || fail "the packaged globesaver --show earth does not show the packaged Earth"
 
 # --- The example, copied out, built on globe-dev's files with
 # find_package(globe): it records what the tree's build of it records.
