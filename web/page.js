@@ -12,6 +12,10 @@ const PAGE_SETTINGS = {fps: "GLOBE_FPS", frames: "GLOBE_FRAMES", time: "GLOBE_TI
 const PAGE_PARAMETERS = ["program", "name", ...Object.keys(PAGE_SETTINGS)];
 // A picture's two files are read whole; no valid one comes near this.
 const PAGE_FILE_LIMIT = 1 << 20;
+// The folders a run works in, in the program's own file system: the
+// sample's, where rawglobe's build puts the Earth (web/CMakeLists.txt), and
+// the user's own, which holds nothing but the files the user gave.
+const PAGE_SAMPLE_FOLDER = "/sample", PAGE_OWN_FOLDER = "/own";
 
 const pageState = {
     run: null,          // the run under way or ended last
@@ -108,7 +112,8 @@ function pageLeave() {
     pageControls();
 }
 
-// Starts `program` with `args` and the given files in a fresh instance.
+// Starts `program` with `args` in a fresh instance: in the sample's folder,
+// or given files ({name, bytes}) in the user's own.
 function pageStart(program, args, files) {
     pageLeave();
     const run = {program, alive: true, ended: false, keys: [], frameCount: 0};
@@ -123,6 +128,7 @@ function pageStart(program, args, files) {
     };
     pageLoad(program).then(factory => factory({
         thisProgram: program, arguments: args, env: pageAddress().env, files,
+        folder: files.length ? PAGE_OWN_FOLDER : PAGE_SAMPLE_FOLDER,
         print, printErr: print, page: pageHost(run), onExit: ended,
     })).catch(error => {
         if (!error || error.name !== "ExitStatus") print(`globe: ${program} stopped: ${error && error.message || error}`);
@@ -223,8 +229,8 @@ async function pagePair(fileList) {
         if (f.size > PAGE_FILE_LIMIT)
             return refuse(`${f.name} has ${f.size} bytes; the page reads files of up to ${PAGE_FILE_LIMIT}`);
     const bytes = await Promise.all([raw, pal].map(f => f.arrayBuffer()));
-    pageStart("rawglobe", [name], [{path: `/${name}.raw`, bytes: new Uint8Array(bytes[0])},
-                                   {path: `/${name}.pal`, bytes: new Uint8Array(bytes[1])}]);
+    pageStart("rawglobe", [name], [{name: `${name}.raw`, bytes: new Uint8Array(bytes[0])},
+                                   {name: `${name}.pal`, bytes: new Uint8Array(bytes[1])}]);
 }
 
 function pageKey(event) {

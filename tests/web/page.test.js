@@ -16,8 +16,11 @@ const support = require("./support.js");
 let browser, server;
 const pairDir = fs.mkdtempSync(path.join(os.tmpdir(), "globe-pair-"));
 const pair = support.makePair(200, 90);
-fs.writeFileSync(path.join(pairDir, "stripes.raw"), pair.raw);
-fs.writeFileSync(path.join(pairDir, "stripes.pal"), pair.pal);
+// The same pair also under the sample's own name, which must not matter.
+for (const name of ["stripes", "earth"]) {
+    fs.writeFileSync(path.join(pairDir, `${name}.raw`), pair.raw);
+    fs.writeFileSync(path.join(pairDir, `${name}.pal`), pair.pal);
+}
 
 before(async () => {
     browser = await support.launch();
@@ -30,20 +33,20 @@ after(async () => {
 });
 
 // Gives the page the pair as a user would: picked with the file chooser, or
-// dropped onto the page.
-async function givePair(page, how) {
+// dropped onto the page, as NAME.raw and NAME.pal.
+async function givePair(page, how, name) {
     if (how === "pick") {
         await page.selectOption("#program", "pair");
-        await page.setInputFiles("#files", ["stripes.raw", "stripes.pal"].map(f => path.join(pairDir, f)));
+        await page.setInputFiles("#files", [`${name}.raw`, `${name}.pal`].map(f => path.join(pairDir, f)));
         return;
     }
-    await page.evaluate(({raw, pal}) => {
+    await page.evaluate(({raw, pal, name}) => {
         const files = new DataTransfer();
-        files.items.add(new File([new Uint8Array(raw)], "stripes.raw"));
-        files.items.add(new File([new Uint8Array(pal)], "stripes.pal"));
+        files.items.add(new File([new Uint8Array(raw)], `${name}.raw`));
+        files.items.add(new File([new Uint8Array(pal)], `${name}.pal`));
         document.getElementById("monitor").dispatchEvent(
             new DragEvent("drop", {dataTransfer: files, bubbles: true, cancelable: true}));
-    }, {raw: [...pair.raw], pal: [...pair.pal]});
+    }, {raw: [...pair.raw], pal: [...pair.pal], name});
 }
 
 // The kept screenshot, once the program has left graphics mode.
@@ -72,16 +75,20 @@ describe("each program leaves the native picture for the same settings", () => {
          query: {program: "rawglobe", name: "earth", frames: 80}},
         {why: "rawglobe with a pair picked by the user", program: "rawglobe", give: "pick", query: {frames: 40}},
         {why: "rawglobe with a pair dropped onto the page", program: "rawglobe", give: "drop", query: {frames: 111}},
+        {why: "rawglobe with a pair picked under the sample's own name, earth", program: "rawglobe", give: "pick",
+         as: "earth", query: {frames: 25}},
+        {why: "rawglobe with a pair dropped under the sample's own name", program: "rawglobe", give: "drop",
+         as: "earth", query: {frames: 12}},
     ];
     for (const c of cases)
         test(c.why, async () => {
-            const args = c.give ? [path.join(pairDir, "stripes")]
+            const args = c.give ? [path.join(pairDir, c.as || "stripes")]
                        : c.program === "rawglobe" ? [path.join(support.sourceDir, "assets", "earth")] : [];
             const native = support.nativeScreenshot(c.program, args, c.query);
             const page = await support.openPage(browser, server, {...c.query, screenshot: 1}, {fromFile: c.fromFile});
             if (c.give) {
                 await support.waitForEnd(page);   // the address's own run, plasmaglobe, first
-                await givePair(page, c.give);
+                await givePair(page, c.give, c.as || "stripes");
                 await page.waitForSelector('#monitor[data-run="running"]', {state: "attached"});
             }
             const kept = await keptScreenshot(page);
