@@ -6,6 +6,8 @@
 
 #include <globe/pc.h>
 
+#include "sphere_wasm128.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -64,6 +66,9 @@ SphereMap sphere_build(int16_t w, int16_t h)
 // registers instead of being reloaded after every store.
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
+#ifdef __wasm_simd128__
+    if (sphere_draw_wasm128(map, texture, phase)) return;
+#endif
     // Rows below the 200 visible ones are not drawn, and the right half of
     // the last visible row stops at the frame's end, so no write leaves the
     // screen frame; a left half always ends inside it.

@@ -72,14 +72,18 @@ function pageHost(run) {
             screenSetMode("graphics");
             pageControls();
         },
-        frame(pixels, palette) {
+        frame(pixels, palette, rgba) {
             if (!run.alive) return;
-            screenShow(pixels, palette);
+            screenShow(pixels, palette, rgba);
+            ++run.drawCount;
             if (++run.frameCount === 1) pageControls();
         },
-        graphicsEnd(pixels, palette, screenshot) {
+        frameAgain() {
+            if (run.alive) ++run.frameCount;
+        },
+        graphicsEnd(pixels, palette, rgba, screenshot) {
             if (!run.alive) return;
-            screenShow(pixels, palette);
+            screenShow(pixels, palette, rgba);
             pageRecordStop();
             screenSetMode("text");
             pageControls();
@@ -116,7 +120,9 @@ function pageLeave() {
 // or given files ({name, bytes}) in the user's own.
 function pageStart(program, args, files) {
     pageLeave();
-    const run = {program, alive: true, ended: false, keys: [], frameCount: 0};
+    // frameCount: the frames the VGA scanned out; drawCount: those drawn,
+    // which differed from the one before.
+    const run = {program, alive: true, ended: false, keys: [], frameCount: 0, drawCount: 0};
     pageState.run = run;
     screenMonitor().dataset.run = "running";
     const print = line => { if (run.alive) textWrite(`${line}\n`); };
@@ -174,7 +180,11 @@ function pageRecordStart() {
     const recorder = new MediaRecorder(stream, type ? {mimeType: type} : {});
     const parts = [], name = `${pageState.run.program}.webm`;
     recorder.ondataavailable = e => { if (e.data.size) parts.push(e.data); };
-    recorder.onstop = () => pageDownload(new Blob(parts, {type: "video/webm"}), name);
+    // The VGA's screen is 4:3 whatever its pixels: 320 x 240 to a player.
+    recorder.onstop = async () => {
+        const bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
+        pageDownload(new Blob([webmWithDisplaySize(bytes, 320, 240)], {type: "video/webm"}), name);
+    };
     recorder.start();
     pageState.recorder = recorder;
     pageControls();
