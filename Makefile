@@ -15,7 +15,7 @@ DEBDIR ?= $(BUILD)
 # from elsewhere does not look for by itself.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
-.PHONY: all deps test-deps build web run test bench install uninstall deb fuzz sanitize clean
+.PHONY: all deps test-deps build web run test bench bench-page install uninstall deb fuzz sanitize clean
 
 all: build
 
@@ -41,6 +41,10 @@ test: test-deps build web
 
 bench: build
 	$(BUILD)/bin/globe_bench
+
+# The page beside the native programs, in the browser the web tests use.
+bench-page: build web
+	node bench/page.js $(BUILD) $(WEB_BUILD)
 
 # PREFIX is where the programs will be found (PREFIX/bin, PREFIX/share/...);
 # DESTDIR, when set, is a folder to put that tree in instead, for packaging.

@@ -10,6 +10,8 @@
 
 #include <globe/pc.h>
 
+#include "sphere_wasm128.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -81,6 +83,9 @@ SphereMap sphere_build(int16_t w, int16_t h)
 
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
+#ifdef __wasm_simd128__
+    if (sphere_draw_wasm128(map, texture, phase)) return;
+#endif
 #if defined(__x86_64__)
     // A map not made by sphere_build may lack what the vector loops read.
     if (!map.across.empty()) switch (pc_vector()) {

@@ -4,8 +4,11 @@
 // for another platform (the web edition's, where long double is not the
 // x87's 80-bit format and the C library's rand is another) can be compared
 // with the native one line by line. The sphere's tables are given for every
-// width it handles as a hash over all entries; their row starts, which alone
-// depend on the height, for many heights at a few widths.
+// width it handles as a hash over all entries, with the frames it draws
+// from them at a few phases (the web build draws them its own way); their
+// row starts, which alone depend on the height, for many heights at a few
+// widths.
+#include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/sphere.h>
 #include <globe/trig.h>
@@ -24,6 +27,32 @@ struct Hash {
     }
 };
 
+// A texture block whose every texel differs from its neighbours, so that a
+// pixel drawn from the wrong one shows.
+uint8_t* noisy_texture()
+{
+    uint8_t* block = pc_segment_alloc();
+    uint32_t x = 12345;
+    for (int i = 0; i < 65536; ++i) block[i] = uint8_t((x = x * 1103515245u + 12345u) >> 16);
+    return block;
+}
+
+// The whole screen frame after drawing on a patterned one, which shows any
+// pixel the draw should not have touched. The phases include the int16
+// extremes, which wrap the 16-bit texel indices across the block's end.
+uint64_t frames_hash(const SphereMap& map, int w)
+{
+    static uint8_t* const texture = noisy_texture();
+    Hash frames;
+    for (int phase : {0, 1, w / 2, w - 1, 32767, -32768}) {
+        uint8_t* screen = pc_vram();
+        for (int i = 0; i < 64000; ++i) screen[i] = uint8_t(i * 7);
+        sphere_draw(map, texture, int16_t(phase));
+        for (int i = 0; i < 64000; i += 2) frames.add(uint16_t(screen[i] | screen[i + 1] << 8));
+    }
+    return frames.value;
+}
+
 template <typename T> void print_table(const char* name, const T* table, int n)
 {
     std::fputs(name, stdout);
@@ -40,8 +69,9 @@ void print_sphere(int w, int h)
         for (int16_t o : map.offset[i]) shape.add(uint16_t(o));
         starts.add(map.row_start[i]);
     }
-    std::printf("sphere %d x %d: rows %d radius %d shape %016llx row starts %016llx\n", w, h, map.rows, map.radius,
-                static_cast<unsigned long long>(shape.value), static_cast<unsigned long long>(starts.value));
+    std::printf("sphere %d x %d: rows %d radius %d shape %016llx row starts %016llx frames %016llx\n", w, h, map.rows,
+                map.radius, static_cast<unsigned long long>(shape.value), static_cast<unsigned long long>(starts.value),
+                static_cast<unsigned long long>(frames_hash(map, w)));
 }
 
 void print_row_starts(int w, int h)

@@ -13,6 +13,10 @@ const PAGE_SETTINGS = {fps: "GLOBE_FPS", frames: "GLOBE_FRAMES", time: "GLOBE_TI
 const PAGE_PARAMETERS = ["program", "name", ...Object.keys(PAGE_SETTINGS)];
 // A picture's two files are read whole; no valid one comes near this.
 const PAGE_FILE_LIMIT = 1 << 20;
+// The folders a run works in, in the program's own file system: the
+// sample's, where rawglobe's build puts the Earth (web/CMakeLists.txt), and
+// the user's own, which holds nothing but the files the user gave.
+const PAGE_SAMPLE_FOLDER = "/sample", PAGE_OWN_FOLDER = "/own";
 
 const pageState = {
     run: null,          // the run under way or ended last
@@ -69,14 +73,18 @@ function pageHost(run) {
             screenSetMode("graphics");
             pageControls();
         },
-        frame(pixels, palette) {
+        frame(pixels, palette, rgba) {
             if (!run.alive) return;
-            screenShow(pixels, palette);
+            screenShow(pixels, palette, rgba);
+            ++run.drawCount;
             if (++run.frameCount === 1) pageControls();
         },
-        graphicsEnd(pixels, palette, screenshot) {
+        frameAgain() {
+            if (run.alive) ++run.frameCount;
+        },
+        graphicsEnd(pixels, palette, rgba, screenshot) {
             if (!run.alive) return;
-            screenShow(pixels, palette);
+            screenShow(pixels, palette, rgba);
             pageRecordStop();
             screenSetMode("text");
             pageControls();
@@ -109,10 +117,13 @@ function pageLeave() {
     pageControls();
 }
 
-// Starts `program` with `args` and the given files in a fresh instance.
+// Starts `program` with `args` in a fresh instance: in the sample's folder,
+// or given files ({name, bytes}) in the user's own.
 function pageStart(program, args, files) {
     pageLeave();
-    const run = {program, alive: true, ended: false, keys: [], frameCount: 0};
+    // frameCount: the frames the VGA scanned out; drawCount: those drawn,
+    // which differed from the one before.
+    const run = {program, alive: true, ended: false, keys: [], frameCount: 0, drawCount: 0};
     pageState.run = run;
     screenMonitor().dataset.run = "running";
     const print = line => { if (run.alive) textWrite(`${line}\n`); };
@@ -124,6 +135,7 @@ function pageStart(program, args, files) {
     };
     pageLoad(program).then(factory => factory({
         thisProgram: program, arguments: args, env: pageAddress().env, files,
+        folder: files.length ? PAGE_OWN_FOLDER : PAGE_SAMPLE_FOLDER,
         print, printErr: print, page: pageHost(run), onExit: ended,
     })).catch(error => {
         if (!error || error.name !== "ExitStatus") print(`globe: ${program} stopped: ${error && error.message || error}`);
@@ -169,7 +181,11 @@ function pageRecordStart() {
     const recorder = new MediaRecorder(stream, type ? {mimeType: type} : {});
     const parts = [], name = `${pageState.run.program}.webm`;
     recorder.ondataavailable = e => { if (e.data.size) parts.push(e.data); };
-    recorder.onstop = () => pageDownload(new Blob(parts, {type: "video/webm"}), name);
+    // The VGA's screen is 4:3 whatever its pixels: 320 x 240 to a player.
+    recorder.onstop = async () => {
+        const bytes = new Uint8Array(await new Blob(parts).arrayBuffer());
+        pageDownload(new Blob([webmWithDisplaySize(bytes, 320, 240)], {type: "video/webm"}), name);
+    };
     recorder.start();
     pageState.recorder = recorder;
     pageControls();
@@ -224,8 +240,8 @@ async function pagePair(fileList) {
         if (f.size > PAGE_FILE_LIMIT)
             return refuse(`${f.name} has ${f.size} bytes; the page reads files of up to ${PAGE_FILE_LIMIT}`);
     const bytes = await Promise.all([raw, pal].map(f => f.arrayBuffer()));
-    pageStart("rawglobe", [name], [{path: `/${name}.raw`, bytes: new Uint8Array(bytes[0])},
-                                   {path: `/${name}.pal`, bytes: new Uint8Array(bytes[1])}]);
+    pageStart("rawglobe", [name], [{name: `${name}.raw`, bytes: new Uint8Array(bytes[0])},
+                                   {name: `${name}.pal`, bytes: new Uint8Array(bytes[1])}]);
 }
 
 function pageKey(event) {

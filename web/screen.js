@@ -2,8 +2,9 @@
 // screen.js - the PC's monitor on the page: the 80 x 25 text screen (light
 // grey on black) outside graphics mode, and the 320 x 200 picture in mode
 // 13h, both stretched to 4:3 as a VGA monitor showed them, so each pixel is
-// 1.2 times as tall as it is wide. The picture is scaled sharply: enlarged
-// by whole pixels first, then smoothly the last fraction to fit.
+// 1.2 times as tall as it is wide. The picture is a canvas of 320 x 200 that
+// the browser's compositor scales sharply (page.css), the cheapest way to
+// show it; it is drawn only when the frame differs.
 "use strict";
 
 const TEXT_COLUMNS = 80, TEXT_ROWS = 25;
@@ -14,10 +15,11 @@ const screenState = {
     column: 0,
     pixels: null,      // the picture shown: colour indices and 8-bit palette
     palette: null,
-    frame: document.createElement("canvas"),   // the picture at its own size
+    frame: document.getElementById("screen"),   // the picture at its own size
+    // Opaque, as the monitor is: the compositor then copies the picture
+    // scaled instead of blending it, a third of the work.
+    context: document.getElementById("screen").getContext("2d", {alpha: false}),
 };
-screenState.frame.width = 320;
-screenState.frame.height = 200;
 
 function screenMonitor() { return document.getElementById("monitor"); }
 
@@ -70,43 +72,17 @@ function textFit() {
     text.style.transform = `scale(${sx}, ${sy})`;
 }
 
-// A frame from the program: kept, and drawn.
-function screenShow(pixels, palette) {
+// A frame from the program, kept, and drawn from its colours: `rgba`, a
+// pixel's red, green, blue and alpha bytes, valid only during the call.
+function screenShow(pixels, palette, rgba) {
     screenState.pixels = pixels;
     screenState.palette = palette;
-    const image = new ImageData(320, 200);
-    const rgba = new Uint32Array(image.data.buffer);
-    const colours = new Uint32Array(256);
-    const little = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
-    for (let i = 0; i < 256; ++i) {
-        const r = palette[i * 3], g = palette[i * 3 + 1], b = palette[i * 3 + 2];
-        colours[i] = little ? (0xFF000000 | b << 16 | g << 8 | r) >>> 0 : (r << 24 | g << 16 | b << 8 | 0xFF) >>> 0;
-    }
-    for (let i = 0; i < 64000; ++i) rgba[i] = colours[pixels[i]];
-    screenState.frame.getContext("2d").putImageData(image, 0, 0);
-    screenDraw();
-}
-
-// The whole-pixel enlargement that just covers the canvas's size on the
-// display; the browser then shrinks it smoothly to fit.
-function screenDraw() {
-    const canvas = document.getElementById("screen");
-    const ratio = window.devicePixelRatio || 1;
-    const kx = Math.max(1, Math.ceil(canvas.clientWidth * ratio / 320));
-    const ky = Math.max(1, Math.ceil(canvas.clientHeight * ratio / 200));
-    if (canvas.width !== 320 * kx || canvas.height !== 200 * ky) {
-        canvas.width = 320 * kx;
-        canvas.height = 200 * ky;
-    }
-    const context = canvas.getContext("2d");
-    context.imageSmoothingEnabled = false;
-    context.drawImage(screenState.frame, 0, 0, canvas.width, canvas.height);
+    screenState.context.putImageData(new ImageData(rgba, 320, 200), 0, 0);
 }
 
 function screenClearPicture() {
     screenState.pixels = screenState.palette = null;
-    screenState.frame.getContext("2d").clearRect(0, 0, 320, 200);
-    screenDraw();
+    screenState.context.clearRect(0, 0, 320, 200);
 }
 
 function screenFullscreen() {
@@ -115,8 +91,5 @@ function screenFullscreen() {
     else if (monitor.requestFullscreen) monitor.requestFullscreen().catch(() => {});
 }
 
-new ResizeObserver(() => {
-    textFit();
-    screenDraw();
-}).observe(screenMonitor());
+new ResizeObserver(textFit).observe(screenMonitor());
 textClear();

@@ -3,7 +3,7 @@
 // person would: each program runs and leaves the same picture as natively
 // for the same settings, pixel for pixel; its console output shows on the
 // text screen; keys reach it; bad settings in the address are refused as
-// natively; the screen is 4:3; the screenshot and record buttons give their
+// natively; the screen is 4:3 and sharp; the screenshot and record buttons give their
 // files; and a NAME.raw / NAME.pal pair can be picked or dropped.
 "use strict";
 
@@ -17,8 +17,11 @@ const support = require("./support.js");
 let browser, server;
 const pairDir = fs.mkdtempSync(path.join(os.tmpdir(), "globe-pair-"));
 const pair = support.makePair(200, 90);
-fs.writeFileSync(path.join(pairDir, "stripes.raw"), pair.raw);
-fs.writeFileSync(path.join(pairDir, "stripes.pal"), pair.pal);
+// The same pair also under the sample's own name, which must not matter.
+for (const name of ["stripes", "earth"]) {
+    fs.writeFileSync(path.join(pairDir, `${name}.raw`), pair.raw);
+    fs.writeFileSync(path.join(pairDir, `${name}.pal`), pair.pal);
+}
 
 before(async () => {
     browser = await support.launch();
@@ -31,20 +34,20 @@ after(async () => {
 });
 
 // Gives the page the pair as a user would: picked with the file chooser, or
-// dropped onto the page.
-async function givePair(page, how) {
+// dropped onto the page, as NAME.raw and NAME.pal.
+async function givePair(page, how, name) {
     if (how === "pick") {
         await page.selectOption("#program", "pair");
-        await page.setInputFiles("#files", ["stripes.raw", "stripes.pal"].map(f => path.join(pairDir, f)));
+        await page.setInputFiles("#files", [`${name}.raw`, `${name}.pal`].map(f => path.join(pairDir, f)));
         return;
     }
-    await page.evaluate(({raw, pal}) => {
+    await page.evaluate(({raw, pal, name}) => {
         const files = new DataTransfer();
-        files.items.add(new File([new Uint8Array(raw)], "stripes.raw"));
-        files.items.add(new File([new Uint8Array(pal)], "stripes.pal"));
+        files.items.add(new File([new Uint8Array(raw)], `${name}.raw`));
+        files.items.add(new File([new Uint8Array(pal)], `${name}.pal`));
         document.getElementById("monitor").dispatchEvent(
             new DragEvent("drop", {dataTransfer: files, bubbles: true, cancelable: true}));
-    }, {raw: [...pair.raw], pal: [...pair.pal]});
+    }, {raw: [...pair.raw], pal: [...pair.pal], name});
 }
 
 // The kept screenshot, once the program has left graphics mode.
@@ -73,16 +76,20 @@ describe("each program leaves the native picture for the same settings", () => {
          query: {program: "rawglobe", name: "earth", frames: 80}},
         {why: "rawglobe with a pair picked by the user", program: "rawglobe", give: "pick", query: {frames: 40}},
         {why: "rawglobe with a pair dropped onto the page", program: "rawglobe", give: "drop", query: {frames: 111}},
+        {why: "rawglobe with a pair picked under the sample's own name, earth", program: "rawglobe", give: "pick",
+         as: "earth", query: {frames: 25}},
+        {why: "rawglobe with a pair dropped under the sample's own name", program: "rawglobe", give: "drop",
+         as: "earth", query: {frames: 12}},
     ];
     for (const c of cases)
         test(c.why, async () => {
-            const args = c.give ? [path.join(pairDir, "stripes")]
+            const args = c.give ? [path.join(pairDir, c.as || "stripes")]
                        : c.program === "rawglobe" ? [path.join(support.sourceDir, "assets", "earth")] : [];
             const native = support.nativeScreenshot(c.program, args, c.query);
             const page = await support.openPage(browser, server, {...c.query, screenshot: 1}, {fromFile: c.fromFile});
             if (c.give) {
                 await support.waitForEnd(page);   // the address's own run, plasmaglobe, first
-                await givePair(page, c.give);
+                await givePair(page, c.give, c.as || "stripes");
                 await page.waitForSelector('#monitor[data-run="running"]', {state: "attached"});
             }
             const kept = await keptScreenshot(page);
@@ -243,30 +250,60 @@ describe("a picture of one's own", () => {
 });
 
 describe("the screen and its buttons", () => {
-    test("the screen is 4:3 and scaled by whole pixels, in any window and in full screen", async () => {
+    // The picture is the canvas's own 320 x 200 pixels, scaled by the
+    // browser; scaled sharply, every pixel on the display is one of the
+    // palette's colours, where a smooth scaling would blend neighbours.
+    test("the screen is 4:3 and sharp, in any window and in full screen", async () => {
         for (const viewport of [{width: 1200, height: 700}, {width: 500, height: 900}]) {
             const page = await support.openPage(browser, server, {}, {viewport});
             await support.waitForMode(page, "graphics");
             await page.waitForFunction(() => pageState.run.frameCount > 2);
-            const shape = () => page.evaluate(() => {
-                const tube = document.getElementById("tube").getBoundingClientRect(), canvas = document.getElementById("screen");
-                return {ratio: tube.width / tube.height, width: canvas.width, height: canvas.height,
-                        shown: canvas.getBoundingClientRect().width};
-            });
             for (const where of ["window", "full screen"]) {
                 if (where === "full screen") {
                     await page.click("#fullscreen");
                     await page.waitForFunction(() => document.fullscreenElement === document.getElementById("monitor"));
                     await page.waitForFunction(n => pageState.run.frameCount > n + 2, await page.evaluate(() => pageState.run.frameCount));
                 }
-                const s = await shape();
-                assert.ok(Math.abs(s.ratio - 4 / 3) < 0.01, `${viewport.width} x ${viewport.height}, ${where}: ratio ${s.ratio}`);
-                assert.equal(s.width % 320, 0, `${where}: whole pixels across`);
-                assert.equal(s.height % 200, 0, `${where}: whole pixels down`);
-                assert.ok(s.width >= s.shown, `${where}: enlarged at least to the size shown`);
+                const s = await page.evaluate(() => {
+                    const tube = document.getElementById("tube").getBoundingClientRect(), canvas = document.getElementById("screen");
+                    const shown = canvas.getBoundingClientRect();
+                    return {ratio: tube.width / tube.height, width: canvas.width, height: canvas.height,
+                            filled: shown.width === tube.width && shown.height === tube.height,
+                            palette: [...screenState.palette],
+                            inside: {x: Math.ceil(shown.left), y: Math.ceil(shown.top),
+                                     width: Math.floor(shown.right) - Math.ceil(shown.left),
+                                     height: Math.floor(shown.bottom) - Math.ceil(shown.top)}};
+                });
+                const what = `${viewport.width} x ${viewport.height}, ${where}`;
+                assert.ok(Math.abs(s.ratio - 4 / 3) < 0.01, `${what}: ratio ${s.ratio}`);
+                assert.equal(`${s.width} x ${s.height}`, "320 x 200", `${what}: the canvas holds the screen's pixels`);
+                assert.ok(s.filled, `${what}: the picture fills the 4:3 screen`);
+                const colours = new Set();
+                for (let i = 0; i < 256; ++i) colours.add(s.palette.slice(i * 3, i * 3 + 3).join(","));
+                const shot = support.decodePng(await page.screenshot({clip: s.inside}));
+                const seen = new Set();
+                for (let i = 0; i < shot.width * shot.height; ++i) {
+                    const colour = [...shot.rgb.subarray(i * 3, i * 3 + 3)].join(",");
+                    if (!colours.has(colour))
+                        assert.fail(`${what}: (${i % shot.width}, ${Math.floor(i / shot.width)}) is ${colour}, no colour of the palette`);
+                    seen.add(colour);
+                }
+                assert.ok(seen.size > 20, `${what}: the globe is on the screen (${seen.size} colours)`);
             }
             await page.close();
         }
+    });
+
+    // At 35 frames a second the VGA scans out each of the program's frames
+    // about twice; the page draws each once, and leaves it for the second.
+    test("a frame the VGA scans out again is not drawn again", async () => {
+        const frames = 60;
+        const page = await support.openPage(browser, server, {fps: 35, frames});
+        await support.waitForEnd(page);
+        const run = await page.evaluate(() => ({scanned: pageState.run.frameCount, drawn: pageState.run.drawCount}));
+        assert.ok(run.drawn <= frames + 1, `${run.drawn} frames drawn of the ${frames} the program drew`);
+        assert.ok(run.scanned > run.drawn, `${run.scanned} frames scanned out, ${run.drawn} drawn`);
+        await page.close();
     });
 
     test("the screenshot button downloads the screen as the native screenshot", async () => {
@@ -282,18 +319,31 @@ describe("the screen and its buttons", () => {
         await page.close();
     });
 
-    // A recording plays back as a video of the screen at its own size.
+    // A recording plays back as a video of the screen in its 4:3 shape: its
+    // 320 x 200 pixels shown 320 x 240, as a player that honours its display
+    // size shows it; and it is whole, its last frame found and decoded.
     async function assertVideo(page, download, name) {
         assert.equal(download.suggestedFilename(), name);
         const bytes = fs.readFileSync(await download.path());
         assert.deepEqual([...bytes.subarray(0, 4)], [0x1A, 0x45, 0xDF, 0xA3], "a WebM file");
-        const size = await page.evaluate(async data => {
+        const video = await page.evaluate(async data => {
             const video = document.createElement("video");
+            video.muted = true;
             video.src = URL.createObjectURL(new Blob([new Uint8Array(data)], {type: "video/webm"}));
-            await new Promise((resolve, reject) => { video.onloadedmetadata = resolve; video.onerror = reject; });
-            return `${video.videoWidth} x ${video.videoHeight}`;
+            await new Promise((resolve, reject) => { video.onloadeddata = resolve; video.onerror = reject; });
+            video.currentTime = video.duration * 0.9;
+            await new Promise((resolve, reject) => { video.onseeked = resolve; video.onerror = reject; });
+            const canvas = document.createElement("canvas");
+            canvas.width = 320;
+            canvas.height = 200;
+            canvas.getContext("2d").drawImage(video, 0, 0, 320, 200);
+            const rgba = canvas.getContext("2d").getImageData(0, 0, 320, 200).data;
+            const lit = rgba.filter((v, i) => i % 4 !== 3 && v > 16).length;
+            return {size: `${video.videoWidth} x ${video.videoHeight}`, duration: video.duration, lit};
         }, [...bytes]);
-        assert.equal(size, "320 x 200");
+        assert.equal(video.size, "320 x 240", "shown 4:3");
+        assert.ok(video.duration > 0.3, `${video.duration} s long`);
+        assert.ok(video.lit > 1000, "its last frames show the globe");
     }
 
     test("the record button records until pressed again", async () => {

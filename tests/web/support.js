@@ -45,9 +45,9 @@ function launch() {
 
 const CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png"};
 
-// The web build folder over HTTP on a loopback port of its own.
-async function serve() {
-    const root = path.resolve(webDir);
+// The web build folder (or another) over HTTP on a loopback port of its own.
+async function serve(folder = webDir) {
+    const root = path.resolve(folder);
     const server = http.createServer((request, response) => {
         const name = decodeURIComponent(new URL(request.url, "http://localhost").pathname);
         const file = path.join(root, name === "/" ? "index.html" : name);

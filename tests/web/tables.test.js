@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // tables.test.js - the web build computes every floating-point table the
 // programs use exactly as the native build does (the wave and trig tables,
-// the sphere's tables for every width, their row starts for many heights),
+// the sphere's tables for every width and the frames it draws from them at
+// a few phases, drawn in the web build by its own vector path, their row
+// starts for many heights),
 // and the jitter generator gives the same numbers: WebAssembly's long double
 // is not the x87's 80-bit format, and its C library's rand is another.
 "use strict";
