@@ -177,6 +177,19 @@ as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   chown -R nobody "$home"
   as_user=(runuser -u nobody --)
+  # A build in a home nobody cannot enter (Debian's /root is 0700): the
+  # hack, the programs and the Earth copied out, laid out as they are, since
+  # globesaver finds the others from its own folder.
+  if ! runuser -u nobody -- test -x "$saver"; then
+    hack_dir=$(dirname "$saver")
+    tree=$(cd "$hack_dir/../.." && pwd)
+    for file in libexec/xscreensaver/globesaver bin/plasmaglobe bin/rawglobe share/globe/earth.raw share/globe/earth.pal; do
+      mkdir -p "$work/tree/$(dirname "$file")"
+      cp "$tree/$file" "$work/tree/$file"
+    done
+    chmod -R a+rX "$work/tree"
+    saver=$work/tree/libexec/xscreensaver/globesaver
+  fi
 fi
 user_env=(env HOME="$home" DISPLAY="$DISPLAY" PATH="$(dirname "$saver"):$PATH")
 "${as_user[@]}" "${user_env[@]}" xscreensaver -no-splash -verbose >"$work/xscreensaver.log" 2>&1 &
