@@ -104,6 +104,9 @@ void emit_colours(const Cell& c, std::string& out)
 
 void terminal_cells_layout(ChafaTermInfo* term, ChafaCanvasMode canvas_mode, int w, int h, int x, int y)
 {
+    // A frame's changed cells are too little work to share out: libchafa's
+    // threads, one a core, cost more in waking than they save.
+    chafa_set_n_threads(1);
     info = term;
     mode = canvas_mode;
     cols = std::max(w, 1);

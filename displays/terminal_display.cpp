@@ -241,9 +241,6 @@ void present_terminal(const uint8_t* frame, const uint8_t* dac)
 bool open_terminal(const char** why)
 {
     if ((*why = unfit_terminal())) return false;
-    // A frame's changed cells are too little work to share out: libchafa's
-    // threads, one a core, cost more in waking than they save.
-    chafa_set_n_threads(1);
     gchar** envp = g_get_environ();
     term_info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
     g_strfreev(envp);
