@@ -7,6 +7,7 @@
 #include "capture.h"
 
 #include "display.h"
+#include "display_settings.h"
 #include "recorder.h"
 #include "screenshot.h"
 
@@ -64,7 +65,7 @@ void forget_failed_recording()
 void record_key(uint64_t ns)
 {
     if (recorder_active()) {
-        std::string path = recording.empty() ? settings().record : recording;
+        std::string path = recording.empty() ? display_settings().record : recording;
         if (recorder_stop(ns)) std::fprintf(stderr, "%s: recording written to %s\n", program_name(), path.c_str());
         else if (!recording.empty()) unlink(recording.c_str());
         recording.clear();
@@ -83,7 +84,7 @@ void record_key(uint64_t ns)
 
 void capture_graphics_begin(uint64_t)
 {
-    if (!settings().record.empty()) recorder_start(settings().record);
+    if (!display_settings().record.empty()) recorder_start(display_settings().record);
 }
 
 void capture_frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
@@ -95,7 +96,7 @@ void capture_frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 
 void capture_graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 {
-    if (!settings().screenshot.empty()) screenshot_write(settings().screenshot, pixels, dac);
+    if (!display_settings().screenshot.empty()) screenshot_write(display_settings().screenshot, pixels, dac);
     if (recorder_active()) {
         bool written = recorder_stop(ns);
         if (!recording.empty()) {

@@ -6,6 +6,7 @@
 // input, and its own keys go to the captures.
 #include "capture.h"
 #include "display.h"
+#include "display_settings.h"
 #include "signals.h"
 
 #include <globe/pc.h>
@@ -34,7 +35,7 @@ uint8_t shown_pixels[64000], shown_dac[768];
 const Display* choose()
 {
     const char* why = "";
-    switch (settings().video) {
+    switch (display_settings().video) {
     case Video::none: return &headless_display;
     case Video::window:
         if (!window_display.open(&why)) cannot_open("a window", "window", why);
@@ -100,7 +101,12 @@ void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 const SeamHost displays_host = {graphics_begin, frame, graphics_end, gather_keys};
 }
 
-// Attaches the displays before main runs and before the settings are read.
-// The globe::displays target names this function to the linker, so linking
-// the library is all a program does to have its displays.
-extern "C" [[gnu::constructor(101)]] void globe_displays_attach() { seam_attach(&displays_host); }
+// Reads the displays' settings and attaches the displays before main runs,
+// before the machine reads its own. The globe::displays target names this
+// function to the linker, so linking the library is all a program does to
+// have its displays.
+extern "C" [[gnu::constructor(101)]] void globe_displays_attach()
+{
+    display_settings();
+    seam_attach(&displays_host);
+}

@@ -14,6 +14,7 @@
 // draws everything again, with textures made anew when the renderer lost
 // them.
 #include "display.h"
+#include "display_settings.h"
 #include "sharp_scale.h"
 #include "signals.h"
 #include "window_manager.h"
@@ -170,7 +171,7 @@ void forget_shown()
 bool open_window(const char** why)
 {
     if (!open_video(why)) return false;
-    int scale = std::min(settings().scale ? settings().scale : default_scale(), largest_scale());
+    int scale = std::min(display_settings().scale ? display_settings().scale : default_scale(), largest_scale());
     window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                               240 * scale, SDL_WINDOW_RESIZABLE);
     if (window) renderer = gpu_renderer();

@@ -4,6 +4,8 @@
 // (Asyncify unwinds the program's stack and rewinds it when the page wakes
 // it), so the programs' own loops run unchanged and the page stays alive.
 // The page's side is page.js: the object it hands the module as `page`.
+#include "displays/display_settings.h"
+
 #include <globe/pc.h>
 #include <globe/seam.h>
 #include <globe/settings.h>
@@ -56,7 +58,7 @@ void frame(const uint8_t* pixels, const uint8_t* dac, uint64_t) { page_frame(pix
 
 void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t)
 {
-    const std::string& screenshot = settings().screenshot;
+    const std::string& screenshot = display_settings().screenshot;
     page_graphics_end(pixels, widened(dac), screenshot.empty() ? nullptr : screenshot.c_str());
 }
 
@@ -78,9 +80,12 @@ void sleep_until(uint64_t ns)
 const SeamHost page_host = {graphics_begin, frame, graphics_end, gather_keys, sleep_until};
 }
 
-// Attaches the page before main runs and before the settings are read.
+// Reads the displays' settings, which the page takes as the native displays
+// do, and attaches the page before main runs, before the machine reads its
+// own settings.
 [[gnu::constructor(101)]] void web_host_attach()
 {
     if (!program_invocation_short_name) program_invocation_short_name = const_cast<char*>(page_program_name());
+    display_settings();
     seam_attach(&page_host);
 }

@@ -1,0 +1,26 @@
+// display_settings.h - the displays' own settings: which display shows the
+// screen, the window's scale, the screenshot and the recording. Read from
+// the environment and checked as the displays attach to the machine, before
+// main runs; a value that is not valid ends the process with one line and
+// status 2, as the machine's own settings do (<globe/settings.h>).
+#pragma once
+
+#include <globe/settings.h>
+
+#include <string>
+
+enum class Video { automatic, window, terminal, none };
+
+struct DisplaySettings {
+    Video video = Video::automatic;   // GLOBE_VIDEO
+    int scale = 0;                    // GLOBE_SCALE, the window's; 0: chosen to fit
+    std::string screenshot;           // GLOBE_SCREENSHOT: a PNG written as graphics mode ends
+    std::string record;               // GLOBE_RECORD: a GIF recorded while in graphics mode
+};
+
+// The settings as read when the displays attached.
+const DisplaySettings& display_settings();
+
+// For tests: reads the displays' settings that `lookup` gives, as
+// settings_parse reads the machine's.
+bool display_settings_parse(const SettingLookup& lookup, DisplaySettings* out, std::string* error);
