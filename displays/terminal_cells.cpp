@@ -4,17 +4,17 @@
 // can be given to libchafa alone and come out as it would in the whole:
 // only the cells over what changed are made again, and of those only the
 // ones that came out different are sent, each run of them after one cursor
-// move. With 256 or 16 colours libchafa dithers in an ordered pattern,
-// which stays in step because the rectangles start on its period, and
-// picks colours in a perceptual colour space.
+// move. With 256 or 16 colours each pixel is already one of the terminal's
+// colours, dithered in a pattern fixed to the picture (terminal_colours.h),
+// so libchafa matches colours by plain RGB, which costs nothing; a cell of
+// one colour is a space in it.
 #include "terminal_cells.h"
 
 #include <algorithm>
 #include <vector>
 
 namespace {
-constexpr int cell_px = 8;        // libchafa's pixels a cell
-constexpr int dither_cells = 4;   // the ordered dither's period, in cells
+constexpr int cell_px = 8;   // libchafa's pixels a cell
 
 struct Cell {
     gunichar symbol = 0;
@@ -40,12 +40,8 @@ ChafaCanvas* canvas_for(int w, int h)
     chafa_canvas_config_set_geometry(config, w, h);
     chafa_canvas_config_set_canvas_mode(config, mode);
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    if (mode != CHAFA_CANVAS_MODE_TRUECOLOR) {
-        // Nearest colours by eye, not by RGB distance, which took the
-        // Earth's muted land to greys.
-        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_ORDERED);
-        chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
-    }
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
     // libchafa's preprocessing stretches the contrast by the whole image
     // given, so a rectangle would come out unlike the same cells of the whole.
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
@@ -61,15 +57,14 @@ ChafaCanvas* canvas_for(int w, int h)
 }
 
 // The first and last cells whose scaled pixels show any of the frame's
-// pixels lo ... hi, widened to whole dither periods where there is one.
+// pixels lo ... hi.
 void cells_reaching(const std::vector<uint16_t>& map, int count, int lo, int hi, int* first, int* last)
 {
     int f = 0, l = count - 1;
     while (f < l && map[size_t(f * cell_px + cell_px - 1)] < lo) ++f;
     while (l > f && map[size_t(l * cell_px)] > hi) --l;
-    int period = mode == CHAFA_CANVAS_MODE_TRUECOLOR ? 1 : dither_cells;
-    *first = f - f % period;
-    *last = std::min(count - 1, l + period - 1 - l % period);
+    *first = f;
+    *last = l;
 }
 
 Cell cell_at(int x, int y)
@@ -80,9 +75,11 @@ Cell cell_at(int x, int y)
     else chafa_canvas_get_raw_colors_at(canvas, x, y, &c.fg, &c.bg);
     // A colour that no pixel of the cell shows is whatever libchafa left
     // there; made the other one, it neither differs from the last frame
-    // nor needs a colour change of its own.
-    if (c.symbol == ' ') c.fg = c.bg;
+    // nor needs a colour change of its own. A cell of one colour is a
+    // space on it, never a symbol.
     if (c.symbol == 0x2588) c.bg = c.fg;   // the full block
+    if (c.fg == c.bg) c.symbol = ' ';
+    if (c.symbol == ' ') c.fg = c.bg;
     return c;
 }
 
@@ -131,7 +128,7 @@ void terminal_cells_end()
     info = nullptr;
 }
 
-void terminal_cells_draw(const uint8_t* frame, const uint32_t* colour, ScaleRect changed, std::string& out)
+void terminal_cells_draw(const uint8_t* frame, const TerminalColours& colours, ScaleRect changed, std::string& out)
 {
     if (!info) return;
     if (all) changed = {0, 0, 320, 200};
@@ -143,7 +140,8 @@ void terminal_cells_draw(const uint8_t* frame, const uint32_t* colour, ScaleRect
     for (size_t y = size_t(y0 * cell_px); y < size_t((y1 + 1) * cell_px); ++y) {
         const uint8_t* src = frame + 320 * source_y[y];
         uint32_t* dst = scaled.data() + y * stride;
-        for (size_t x = size_t(x0 * cell_px); x < size_t((x1 + 1) * cell_px); ++x) dst[x] = colour[src[source_x[x]]];
+        for (size_t x = size_t(x0 * cell_px); x < size_t((x1 + 1) * cell_px); ++x)
+            dst[x] = terminal_colour_at(colours, src[source_x[x]], unsigned(x), unsigned(y));
     }
     int w = x1 - x0 + 1, h = y1 - y0 + 1;
     if (!canvas_for(w, h)) return;

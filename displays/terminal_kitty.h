@@ -1,12 +1,15 @@
 // terminal_kitty.h - the picture in kitty's graphics protocol
-// (terminal_kitty.cpp): the 320 x 200 frame itself, compressed, which the
-// terminal scales into the cells given.
+// (terminal_kitty.cpp): the image of the cells the layout covers, at the
+// terminal's own pixels, compressed.
 #pragma once
+
+#include "terminal_graphics.h"
 
 #include <cstdint>
 #include <string>
 
-// Appends to `out` the image of `frame` through `colour` (its 256 colours as
-// RGBA bytes), shown in `cols` x `rows` cells from the cursor, replacing
-// the one sent before; false when it cannot be compressed.
-bool terminal_kitty_image(const uint8_t* frame, const uint32_t* colour, int cols, int rows, std::string& out);
+// Appends to `out` the image of the layout `at`, to be shown from the
+// cursor placed at its top left cell, replacing the one sent before:
+// `frame` through `colour` (its 256 colours as RGBA bytes), black outside
+// the picture. False when it cannot be compressed.
+bool terminal_kitty_image(const GraphicsLayout& at, const uint8_t* frame, const uint32_t* colour, std::string& out);
