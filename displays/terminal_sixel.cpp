@@ -6,7 +6,10 @@
 // one character as !COUNT, then $ back to the band's start; - starts the
 // next band. P2 = 1 leaves pixels no colour paints as they were. The
 // terminal pixels of one VGA pixel are alike, so each band is worked out a
-// VGA column at a time and each column's characters repeated.
+// VGA column at a time and each column's characters repeated. Around the
+// picture the image is painted black too (some terminals show what no
+// colour paints in their own background, not the cell's): in a register
+// that is black already, or one the image does not use, made black.
 #include "terminal_sixel.h"
 
 #include <cstdio>
@@ -67,17 +70,26 @@ void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8
     char text[64];
     std::snprintf(text, sizeof text, "\x1bP0;1;0q\"1;1;%d;%d", x1 - x0, y1 - y0);
     out += text;
-    bool used[256] = {};
+    bool used[256] = {}, margin = false;
     for (int y = y0; y < y1; ++y) {
         uint16_t sy = at.source_y[size_t(y)];
-        if (sy == black || (y > y0 && sy == at.source_y[size_t(y - 1)])) continue;
-        for (int x = x0; x < x1; ++x)
-            if (at.source_x[size_t(x)] != black) used[frame[320 * sy + at.source_x[size_t(x)]]] = true;
+        if (y > y0 && sy == at.source_y[size_t(y - 1)]) continue;
+        for (int x = x0; x < x1; ++x) {
+            uint16_t sx = at.source_x[size_t(x)];
+            if (sx == black || sy == black) margin = true;
+            else used[frame[320 * sy + sx]] = true;
+        }
     }
+    int black_register = -1;   // none needed, or none to be had: left unpainted
+    for (int c = 0; margin && c < 256 && black_register < 0; ++c)
+        if ((dac[3 * c] & 0x3F) == 0 && (dac[3 * c + 1] & 0x3F) == 0 && (dac[3 * c + 2] & 0x3F) == 0) black_register = c;
+    for (int c = 0; margin && c < 256 && black_register < 0; ++c)
+        if (!used[c]) black_register = c;
     for (int c = 0; c < 256; ++c)
-        if (used[c]) {
-            std::snprintf(text, sizeof text, "#%d;2;%d;%d;%d", c, percent(dac[3 * c]), percent(dac[3 * c + 1]),
-                          percent(dac[3 * c + 2]));
+        if (used[c] || c == black_register) {
+            bool own = used[c];
+            std::snprintf(text, sizeof text, "#%d;2;%d;%d;%d", c, own ? percent(dac[3 * c]) : 0,
+                          own ? percent(dac[3 * c + 1]) : 0, own ? percent(dac[3 * c + 2]) : 0);
             out += text;
         }
 
@@ -89,12 +101,12 @@ void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8
             uint16_t sx = at.source_x[size_t(x)];
             int length = 1;
             while (x + length < x1 && at.source_x[size_t(x + length)] == sx) ++length;
-            if (sx != black) {
+            if (sx != black || black_register >= 0) {
                 int colours[6], bits[6], n = 0;
                 for (int k = 0; k < 6 && band + k < y1; ++k) {
                     uint16_t sy = at.source_y[size_t(band + k)];
-                    if (sy == black) continue;
-                    int c = frame[320 * sy + sx], i = 0;
+                    if ((sy == black || sx == black) && black_register < 0) continue;
+                    int c = sy == black || sx == black ? black_register : frame[320 * sy + sx], i = 0;
                     while (i < n && colours[i] != c) ++i;
                     if (i == n) {
                         colours[n] = c;

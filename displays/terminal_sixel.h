@@ -11,7 +11,6 @@
 // Appends to `out` the sixel image of the cells `cells` of the layout `at`
 // (relative to its top left cell), to be drawn from the cursor placed at
 // that rectangle's top left cell: `frame` shown through `dac` (256 red,
-// green, blue triples of 6-bit intensities), the pixels outside the picture
-// left unpainted, so that the black behind them shows.
+// green, blue triples of 6-bit intensities), black around the picture.
 void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8_t* frame, const uint8_t* dac,
                           std::string& out);

@@ -386,21 +386,25 @@ Sixels decode_sixels(const std::string& s)
 }
 
 // The sixel image of any rectangle of cells is the frame through the
-// layout there, each VGA pixel painted in its own DAC colour, nothing
-// painted outside the picture.
+// layout there, each VGA pixel painted in its own DAC colour, black around
+// it: in a black DAC colour's register, else one the image leaves unused.
 TEST(Sixel, ImageIsTheFrameInWholeBlocks)
 {
     struct Case {
         const char* why;
         int cols, rows, cell_w, cell_h;
         ScaleRect cells;   // w == 0: all the layout's
+        bool black_dac;    // the DAC has a black colour (0)
     } cases[] = {
-        {"whole pixels, all cells", 80, 24, 10, 19, {}},
-        {"3 x 4 blocks, cells over the globe, a band cut by the edge", 160, 40, 10, 20, {2, 1, 9, 5}},
-        {"scaled down", 40, 10, 6, 13, {}},
+        {"whole pixels, all cells", 80, 24, 10, 19, {}, true},
+        {"3 x 4 blocks, cells over the globe, a band cut by the edge", 160, 40, 10, 20, {2, 1, 9, 5}, true},
+        {"scaled down", 40, 10, 6, 13, {}, true},
+        {"no black in the DAC: an unused register made black", 80, 24, 10, 19, {}, false},
     };
-    std::vector<uint8_t> frame = globe_frame(11), d = dac(5);
+    std::vector<uint8_t> frame = globe_frame(11);
     for (const Case& c : cases) {
+        std::vector<uint8_t> d = dac(5);
+        if (!c.black_dac) d[0] = 9;
         GraphicsLayout g = terminal_graphics_lay_out(c.cols, c.rows, c.cell_w, c.cell_h);
         ScaleRect cells = c.cells.w ? c.cells : ScaleRect{0, 0, g.cols, g.rows};
         std::string out;
@@ -408,20 +412,23 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
         Sixels s = decode_sixels(out);
         ASSERT_EQ(s.w, cells.w * c.cell_w) << c.why;
         ASSERT_EQ(s.h, cells.h * c.cell_h) << c.why;
+        std::map<int, bool> in_picture;
         for (int y = 0; y < s.h; ++y)
             for (int x = 0; x < s.w; ++x) {
                 uint16_t sx = g.source_x[size_t(cells.x * c.cell_w + x)], sy = g.source_y[size_t(cells.y * c.cell_h + y)];
                 int painted = s.pixels[size_t(y * s.w + x)];
+                ASSERT_NE(painted, -1) << c.why << ": not painted at " << x << "," << y;
                 if (sx == GraphicsLayout::black || sy == GraphicsLayout::black) {
-                    ASSERT_EQ(painted, -1) << c.why << ": painted outside the picture at " << x << "," << y;
+                    ASSERT_EQ(s.registers[painted], (std::vector<int>{0, 0, 0})) << c.why << ": not black at " << x << "," << y;
                     continue;
                 }
-                int want = frame[size_t(320 * sy + sx)];
-                ASSERT_EQ(painted, want) << c.why << " at " << x << "," << y;
+                ASSERT_EQ(painted, frame[size_t(320 * sy + sx)]) << c.why << " at " << x << "," << y;
+                in_picture[painted] = true;
             }
-        for (const auto& [index, rgb] : s.registers)
+        for (const auto& [index, shown] : in_picture)
             for (int k = 0; k < 3; ++k)
-                EXPECT_EQ(rgb[size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63)) << c.why << ": register " << index;
+                EXPECT_EQ(s.registers[index][size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63))
+                    << c.why << ": register " << index;
     }
 }
 
