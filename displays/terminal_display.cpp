@@ -9,11 +9,12 @@
 // (TERM unset or dumb, or a terminfo entry without cursor addressing) gets
 // no picture.
 // Frames are drawn at a pace the terminal and the machine can take: at most
-// 30 a second, and after a frame no sooner than five times what it cost to
-// make and write, so that drawing takes at most a fifth of a core; frames
+// 30 a second, and after a frame no sooner than five times the processor
+// time it took to make and write, so that drawing takes at most a fifth of
+// a core (a terminal slow to take it is waited for by skipping); frames
 // in between are skipped, never queued. The drawing is done by a thread of
-// its own, handed the latest frame when it is free, so that however long a
-// frame takes to draw, the program runs on at its pace and the animation
+// its own, which takes the latest frame each time its pace allows, so that
+// however long a frame takes to draw, the program runs on at its pace and the animation
 // keeps its speed. Only what changed is drawn: the cells that changed, the
 // sixel image of the cells over what changed, or a new kitty image when the
 // picture changed. Each frame is one synchronised update (DEC mode 2026,
@@ -36,10 +37,10 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -61,16 +62,24 @@ int64_t steady_ns()
         .count();
 }
 
-// Handed from the program to the drawing thread: a frame while it is free.
+// The processor time the calling thread has taken.
+int64_t thread_cpu_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Handed from the program to the drawing thread: the latest frame, which
+// the thread takes when its pace allows the next.
 std::thread drawer;
 std::mutex handing;
 std::condition_variable handed;
-bool frame_waiting, quitting;                 // under `handing`
-std::atomic<bool> drawing;                    // a frame is handed and not yet drawn
-std::atomic<int64_t> next_draw_ns;            // steady clock; no frame is handed before this
+bool frame_waiting, quitting;                 // under `handing`, as the frame is
 uint8_t handed_frame[64000], handed_dac[768];
 
 // The drawing thread's own from here on (and the opener's before it starts).
+uint8_t drawn_frame[64000], drawn_dac[768];   // the frame taken
 ChafaTermInfo* term_info;
 ChafaPixelMode pixel_mode;
 ChafaCanvasMode canvas_mode;
@@ -189,22 +198,28 @@ void draw(const uint8_t* frame, const uint8_t* dac)
     send(out);
 }
 
-// The drawing thread: each frame handed over, drawn, until told to stop.
+// The drawing thread: the latest frame handed over, drawn when its time
+// comes, until told to stop. The 30 a second are counted from when each
+// frame was due, so that waiting for the program's next frame after that
+// does not make them fewer.
 void draw_frames()
 {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);   // the program's thread answers the signals
+    int64_t next_ns = 0;                         // steady clock; no frame is drawn before this
     std::unique_lock<std::mutex> lock(handing);
     for (;;) {
         handed.wait(lock, [] { return frame_waiting || quitting; });
-        if (quitting) return;
+        auto next = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next_ns));
+        if (quitting || handed.wait_until(lock, next, [] { return quitting; })) return;
+        std::memcpy(drawn_frame, handed_frame, sizeof drawn_frame);
+        std::memcpy(drawn_dac, handed_dac, sizeof drawn_dac);
         frame_waiting = false;
         lock.unlock();
-        int64_t start = steady_ns();
-        draw(handed_frame, handed_dac);
-        next_draw_ns = start + std::max(fastest_ns, cost_share * (steady_ns() - start));
-        drawing = false;
+        int64_t start = steady_ns(), due = std::max(next_ns, start - fastest_ns), cpu = thread_cpu_ns();
+        draw(drawn_frame, drawn_dac);
+        next_ns = std::max(due + fastest_ns, start + cost_share * (thread_cpu_ns() - cpu));
         lock.lock();
     }
 }
@@ -222,17 +237,14 @@ void stop_drawing()
     drawer.join();
 }
 
-// Hands `frame` to the drawing thread when it is free and its pace allows;
-// else the frame is skipped.
+// Hands `frame` to the drawing thread, in place of one it has not taken.
 void present_terminal(const uint8_t* frame, const uint8_t* dac)
 {
-    if (drawing || steady_ns() < next_draw_ns) return;
     {
         std::lock_guard<std::mutex> lock(handing);
         std::memcpy(handed_frame, frame, sizeof handed_frame);
         std::memcpy(handed_dac, dac, sizeof handed_dac);
         frame_waiting = true;
-        drawing = true;
     }
     handed.notify_one();
 }
@@ -285,8 +297,6 @@ bool open_terminal(const char** why)
     lay_out(terminal_size());
     static bool stop_at_exit = std::atexit(stop_drawing) == 0;   // after the terminal's put-back was hooked: runs first
     (void)stop_at_exit;
-    next_draw_ns = 0;
-    drawing = false;
     frame_waiting = quitting = false;
     drawer = std::thread(draw_frames);
     return true;
