@@ -1,8 +1,8 @@
 // terminal_bench.cpp - what a frame costs the terminal display, as it turns
 // rawglobe's Earth: the cells (256 colours, 16, true colour) at 80 x 24 and
-// 200 x 60 cells, only what changed made again; the sixel image of the
-// cells over the globe and the whole kitty image at 200 x 60 cells of
-// 9 x 18 pixels; and the colours worked out once for each palette.
+// 200 x 60 cells, only what changed made again; the sixel and kitty images
+// of the cells over the globe, at 80 x 24 and 200 x 60 cells of 9 x 18
+// pixels; and the colours worked out once for each palette.
 // Run: build/bin/terminal_bench
 #include "sharp_scale.h"
 #include "terminal_cells.h"
@@ -83,7 +83,7 @@ BENCHMARK_CAPTURE(cells_frame, colours_256, CHAFA_CANVAS_MODE_INDEXED_240)->Args
 BENCHMARK_CAPTURE(cells_frame, colours_16, CHAFA_CANVAS_MODE_INDEXED_16)->Args({200, 60});
 BENCHMARK_CAPTURE(cells_frame, true_colour, CHAFA_CANVAS_MODE_TRUECOLOR)->Args({80, 24})->Args({200, 60});
 
-// One sixel image of the cells over what changed, or one whole kitty image.
+// One sixel or kitty image of the cells over what changed.
 void graphics_frame(benchmark::State& state, bool kitty)
 {
     GraphicsLayout g = terminal_graphics_lay_out(int(state.range(0)), int(state.range(1)), 9, 18);
@@ -96,9 +96,9 @@ void graphics_frame(benchmark::State& state, bool kitty)
         const uint8_t* now = frames[at].data();
         at = (at + 1) % frames.size();
         out.clear();
-        if (kitty) terminal_kitty_image(g, frames[at].data(), colour, out);
-        else terminal_sixel_image(g, terminal_graphics_cells(g, frame_changed_rect(frames[at].data(), now, nullptr)),
-                                  frames[at].data(), earth().dac, out);
+        ScaleRect cells = terminal_graphics_cells(g, frame_changed_rect(frames[at].data(), now, nullptr));
+        if (kitty) terminal_kitty_image(g, cells, 2, frames[at].data(), colour, out);
+        else terminal_sixel_image(g, cells, frames[at].data(), earth().dac, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = double(out.size());

@@ -85,6 +85,7 @@ ChafaPixelMode pixel_mode;
 ChafaCanvasMode canvas_mode;
 int told_cell_w, told_cell_h;  // the cell's pixels as the terminal answered; 0: not told
 GraphicsLayout graphics;       // the picture's place and pixels, with sixel or kitty graphics
+ScaleRect kitty_over;          // the cells kitty's second image covers; w == 0: none
 uint8_t shown_frame[64000], shown_dac[768];
 uint32_t colour[256];          // shown_dac's colours as RGBA bytes
 TerminalColours cell_colours;  // and as the cells show them
@@ -135,7 +136,11 @@ void lay_out(const winsize& ws)
         int rows = ws.ws_row - (pixel_mode == CHAFA_PIXEL_MODE_SIXELS && ws.ws_row > 1 ? 1 : 0);
         graphics = terminal_graphics_lay_out(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w,
                                              cell_h ? cell_h : guessed_cell_h);
-        send("\x1b[0;48;5;16m\x1b[2J\x1b[0m");
+        std::string clear;
+        if (pixel_mode == CHAFA_PIXEL_MODE_KITTY)
+            for (int id : {1, 2}) terminal_kitty_delete(id, clear);
+        kitty_over = {};
+        send(clear + "\x1b[0;48;5;16m\x1b[2J\x1b[0m");
     }
     shown_valid = false;
 }
@@ -155,6 +160,30 @@ const char* unfit_terminal()
     bool can_move = move && move != reinterpret_cast<const char*>(-1);
     del_curterm(cur_term);
     return can_move ? nullptr : "the terminal cannot move its cursor (its TERM has no cursor addressing)";
+}
+
+// With kitty graphics: what changed laid over the whole picture as an image
+// of its own, which grows to take in all that changed since the whole was
+// sent (what it covered before, left out, would show the older whole);
+// once it would cover half the picture, the whole is sent again.
+void kitty_frame(const uint8_t* frame, ScaleRect changed, std::string& out)
+{
+    ScaleRect cells = terminal_graphics_cells(graphics, changed), was = kitty_over;
+    if (was.w) {
+        int right = std::max(was.x + was.w, cells.x + cells.w), bottom = std::max(was.y + was.h, cells.y + cells.h);
+        cells.x = std::min(was.x, cells.x);
+        cells.y = std::min(was.y, cells.y);
+        cells.w = right - cells.x;
+        cells.h = bottom - cells.y;
+    }
+    char at[32];
+    bool whole = 2 * cells.w * cells.h > graphics.cols * graphics.rows;
+    if (whole) cells = {0, 0, graphics.cols, graphics.rows};
+    std::snprintf(at, sizeof at, "\x1b[%d;%dH", graphics.top + cells.y + 1, graphics.left + cells.x + 1);
+    out += at;
+    terminal_kitty_image(graphics, cells, whole ? 1 : 2, frame, colour, out);
+    if (whole && was.w) terminal_kitty_delete(2, out);
+    kitty_over = whole ? ScaleRect{} : cells;
 }
 
 // Draws what changed of `frame` since the last frame drawn.
@@ -185,9 +214,7 @@ void draw(const uint8_t* frame, const uint8_t* dac)
     if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
         terminal_cells_draw(frame, cell_colours, changed, out);
     } else if (pixel_mode == CHAFA_PIXEL_MODE_KITTY) {
-        std::snprintf(at, sizeof at, "\x1b[%d;%dH", graphics.top + 1, graphics.left + 1);
-        out += at;
-        terminal_kitty_image(graphics, frame, colour, out);
+        kitty_frame(frame, changed, out);
     } else {
         ScaleRect cells = terminal_graphics_cells(graphics, changed);
         std::snprintf(at, sizeof at, "\x1b[%d;%dH", graphics.top + cells.y + 1, graphics.left + cells.x + 1);

@@ -432,47 +432,62 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
     }
 }
 
-// The kitty image: deflated, in chunks of at most 4096 bytes, shown at its
-// own size (the terminal scales nothing), decoding to the frame in whole
-// blocks with black around.
+// The kitty image of any rectangle of cells: deflated, in chunks of at
+// most 4096 bytes, shown at its own size (the terminal scales nothing),
+// decoding to the frame in whole blocks with black around.
 TEST(Kitty, ImageIsTheFrameInWholeBlocksDeflatedInChunks)
 {
+    struct Case {
+        const char* why;
+        ScaleRect cells;   // w == 0: the layout's all
+        int id;
+    } cases[] = {
+        {"the whole picture", {}, 1},
+        {"cells over the globe, laid over it", {30, 0, 20, 12}, 2},
+    };
     std::vector<uint8_t> frame = globe_frame(7), d = dac(0);
     uint32_t colour[256];
     display_colours(d.data(), colour);
     GraphicsLayout g = terminal_graphics_lay_out(80, 24, 10, 19);
-    std::string out;
-    ASSERT_TRUE(terminal_kitty_image(g, frame.data(), colour, out));
-    auto commands = kitty_commands(out);
-    ASSERT_GE(commands.size(), 1u);
-    const std::string& keys = commands[0].first;
-    for (const std::string& key :
-         std::vector<std::string>{"a=T", "f=24", "o=z", "s=" + std::to_string(g.width), "v=" + std::to_string(g.height)})
-        EXPECT_NE(keys.find(key), std::string::npos) << key << " missing from " << keys;
-    for (const char* key : {"c=", "r="}) EXPECT_EQ(keys.find(key), std::string::npos) << key << " scales the image";
-    std::string base64;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        EXPECT_LE(commands[i].second.size(), 4096u) << "chunk " << i;
-        EXPECT_NE(commands[i].first.find(i + 1 < commands.size() ? "m=1" : "m=0"), std::string::npos) << "chunk " << i;
-        base64 += commands[i].second;
-    }
-    gsize packed_size = 0;
-    guchar* packed = g_base64_decode(base64.c_str(), &packed_size);
-    std::vector<uint8_t> rgb(size_t(g.width * g.height * 3));
-    uLongf size = rgb.size();
-    ASSERT_EQ(uncompress(rgb.data(), &size, packed, packed_size), Z_OK);
-    g_free(packed);
-    ASSERT_EQ(size, rgb.size());
-    EXPECT_LT(out.size(), rgb.size() / 8) << "the image was hardly compressed";
-    for (int y = 0; y < g.height; ++y)
-        for (int x = 0; x < g.width; ++x) {
-            uint8_t want[3] = {0, 0, 0};
-            int fx = (x - g.picture.x), fy = (y - g.picture.y);
-            if (fx >= 0 && fy >= 0 && fx < g.picture.w && fy < g.picture.h) {
-                int c = frame[size_t(320 * (fy / g.block_h) + fx / g.block_w)];
-                for (int k = 0; k < 3; ++k) want[k] = dac_widen(d[size_t(3 * c + k)]);
-            }
-            ASSERT_EQ(std::memcmp(&rgb[size_t(3 * (y * g.width + x))], want, 3), 0) << "pixel " << x << "," << y;
+    for (const Case& c : cases) {
+        ScaleRect cells = c.cells.w ? c.cells : ScaleRect{0, 0, g.cols, g.rows};
+        const int w = cells.w * 10, h = cells.h * 19;
+        std::string out;
+        ASSERT_TRUE(terminal_kitty_image(g, cells, c.id, frame.data(), colour, out)) << c.why;
+        auto commands = kitty_commands(out);
+        ASSERT_GE(commands.size(), 1u) << c.why;
+        const std::string& keys = commands[0].first;
+        for (const std::string& key : std::vector<std::string>{"a=T", "f=24", "o=z", "s=" + std::to_string(w),
+                                                                "v=" + std::to_string(h), "i=" + std::to_string(c.id),
+                                                                "z=" + std::to_string(c.id - 1)})
+            EXPECT_NE(keys.find(key), std::string::npos) << c.why << ": " << key << " missing from " << keys;
+        for (const char* key : {"c=", "r="})
+            EXPECT_EQ(keys.find(key), std::string::npos) << c.why << ": " << key << " scales the image";
+        std::string base64;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            EXPECT_LE(commands[i].second.size(), 4096u) << c.why << ": chunk " << i;
+            EXPECT_NE(commands[i].first.find(i + 1 < commands.size() ? "m=1" : "m=0"), std::string::npos)
+                << c.why << ": chunk " << i;
+            base64 += commands[i].second;
         }
+        gsize packed_size = 0;
+        guchar* packed = g_base64_decode(base64.c_str(), &packed_size);
+        std::vector<uint8_t> rgb(size_t(w * h * 3));
+        uLongf size = rgb.size();
+        ASSERT_EQ(uncompress(rgb.data(), &size, packed, packed_size), Z_OK) << c.why;
+        g_free(packed);
+        ASSERT_EQ(size, rgb.size()) << c.why;
+        EXPECT_LT(out.size(), rgb.size() / 8) << c.why << ": the image was hardly compressed";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t want[3] = {0, 0, 0};
+                int fx = cells.x * 10 + x - g.picture.x, fy = cells.y * 19 + y - g.picture.y;
+                if (fx >= 0 && fy >= 0 && fx < g.picture.w && fy < g.picture.h) {
+                    int p = frame[size_t(320 * (fy / g.block_h) + fx / g.block_w)];
+                    for (int k = 0; k < 3; ++k) want[k] = dac_widen(d[size_t(3 * p + k)]);
+                }
+                ASSERT_EQ(std::memcmp(&rgb[size_t(3 * (y * w + x))], want, 3), 0) << c.why << ": pixel " << x << "," << y;
+            }
+    }
 }
 }
