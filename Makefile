@@ -36,6 +36,7 @@ test: build web
 
 bench: build
 	$(BUILD)/bin/globe_bench
+	GLOBE_VIDEO=none $(BUILD)/bin/terminal_bench
 
 # PREFIX is where the programs will be found (PREFIX/bin, PREFIX/share/...);
 # DESTDIR, when set, is a folder to put that tree in instead, for packaging.
