@@ -132,7 +132,8 @@ void stdin_keys_poll(int timeout_ms)
             return;
         }
         taken += size_t(n);
-        std::string all = unfinished + std::string(bytes, size_t(n));
+        static std::string all;   // kept, so that a long paste costs no allocation a read
+        all.assign(unfinished).append(bytes, size_t(n));
         unfinished.clear();   // the moment runs from the bytes last read
         push_bytes(all, false);
     }
