@@ -110,9 +110,7 @@ void emit_colours(const Cell& c, std::string& out)
 
 void terminal_cells_layout(ChafaTermInfo* term, ChafaCanvasMode canvas_mode, int w, int h, int x, int y)
 {
-    // A frame's changed cells are too little work to share out: libchafa's
-    // threads, one a core, cost more in waking than they save.
-    chafa_set_n_threads(1);
+    terminal_chafa_ready();
     info = term;
     mode = canvas_mode;
     cols = std::max(w, 1);

@@ -60,6 +60,7 @@ Lab din99d(uint32_t colour)
 // The index libchafa makes of a cell all of `colour`, in `mode`.
 int chafa_index(ChafaCanvasMode mode, uint32_t colour)
 {
+    terminal_chafa_ready();
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, 1, 1);
     chafa_canvas_config_set_canvas_mode(config, mode);
@@ -83,6 +84,10 @@ double distance2(const Lab& p, const Lab& q)
     return (p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b);
 }
 }
+
+// A frame's changed cells are too little work to share out: libchafa's
+// threads, one a core, cost more in waking than they save.
+void terminal_chafa_ready() { chafa_set_n_threads(1); }
 
 uint32_t terminal_palette_colour(ChafaCanvasMode mode, int index)
 {

@@ -31,6 +31,9 @@ inline uint32_t terminal_colour_at(const TerminalColours& t, uint8_t c, unsigned
     return order[y & 3][x & 3] < t.share[c] ? t.far[c] : t.near[c];
 }
 
+// libchafa made ready for the terminal's canvases; before any is made.
+void terminal_chafa_ready();
+
 // The RGBA bytes of the terminal's colour `index` in `mode`'s palette (for
 // the 256-colour modes, 16 to 255).
 uint32_t terminal_palette_colour(ChafaCanvasMode mode, int index);
