@@ -41,6 +41,7 @@ test: test-deps build web
 
 bench: build
 	$(BUILD)/bin/globe_bench
+	GLOBE_VIDEO=none $(BUILD)/bin/terminal_bench
 
 # The page beside the native programs, in the browser the web tests use.
 bench-page: build web
@@ -92,12 +93,21 @@ fuzz: deps
 	done
 
 # Every test, built with AddressSanitizer and UndefinedBehaviorSanitizer, and
-# leaks looked for at every program's end.
+# leaks looked for at every program's end; then the tests whose programs run
+# threads (labelled `threads`), built with ThreadSanitizer in build-tsan/,
+# where a race that any program reports (also one run inside a terminal,
+# whose messages the test does not see) fails the run.
 sanitize: test-deps
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_SANITIZE=ON >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j $(JOBS)
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_THREAD_SANITIZE=ON >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@rm -rf build-tsan/races && mkdir build-tsan/races
+	cd build-tsan && TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp log_path=$(CURDIR)/build-tsan/races/race" \
+	  ctest -L threads --output-on-failure -j $(JOBS)
+	@if [ -n "$$(ls build-tsan/races)" ]; then cat build-tsan/races/*; echo "make sanitize: ThreadSanitizer reported the races above"; exit 1; fi
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD) $(DEB_BUILD) build-fuzz build-sanitize
+	rm -rf $(BUILD) $(WEB_BUILD) $(DEB_BUILD) build-fuzz build-sanitize build-tsan

@@ -38,6 +38,15 @@ const SettingRule<DisplaySettings> display_rules[] = {
          return setting_choice(v, {{"window", Video::window}, {"terminal", Video::terminal}, {"none", Video::none}},
                                &s->video);
      }},
+    {"GLOBE_TERMINAL", "sixel, kitty, symbols or auto",
+     [](const char* v, DisplaySettings* s) {
+         return setting_choice(v,
+                               {{"sixel", TerminalKind::sixel},
+                                {"kitty", TerminalKind::kitty},
+                                {"symbols", TerminalKind::symbols},
+                                {"auto", TerminalKind::automatic}},
+                               &s->terminal);
+     }},
     {"GLOBE_SCREENSHOT", "a file name ending in .png",
      [](const char* v, DisplaySettings* s) { return setting_file(v, ".png", &s->screenshot); }},
     {"GLOBE_SCALE", "a window scale from 1 to 10",

@@ -1,9 +1,10 @@
 // display_settings.h - the displays' own settings: which display shows the
-// screen, the window's scale, the screenshot, the recording, and the window
-// to draw in when someone else made it. Read from the environment and
-// checked as the displays attach to the machine, before main runs; a value
-// that is not valid ends the process with one line and status 2, as the
-// machine's own settings do (<globe/settings.h>).
+// screen, the kind of picture the terminal gets, the window's scale, the
+// screenshot, the recording, and the window to draw in when someone else
+// made it. Read from the environment and checked as the displays attach to
+// the machine, before main runs; a value that is not valid ends the process
+// with one line and status 2, as the machine's own settings do
+// (<globe/settings.h>).
 #pragma once
 
 #include <globe/settings.h>
@@ -11,9 +12,12 @@
 #include <string>
 
 enum class Video { automatic, window, terminal, none };
+// automatic: what the terminal says it can do, else what its TERM says.
+enum class TerminalKind { automatic, sixel, kitty, symbols };
 
 struct DisplaySettings {
     Video video = Video::automatic;   // GLOBE_VIDEO
+    TerminalKind terminal = TerminalKind::automatic;   // GLOBE_TERMINAL
     int scale = 0;                    // GLOBE_SCALE, the window's; 0: chosen to fit
     std::string screenshot;           // GLOBE_SCREENSHOT: a PNG written as graphics mode ends
     std::string record;               // GLOBE_RECORD: a GIF recorded while in graphics mode

@@ -11,6 +11,7 @@
 #include "temp_file.h"
 #include "terminal.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,7 +19,10 @@
 
 namespace {
 volatile sig_atomic_t quit_asked;
-volatile sig_atomic_t continued;
+// Set by the handler on the program's thread, taken by the drawing thread:
+// one exchange, so that no continue is lost between reading and clearing.
+std::atomic<bool> continued;
+static_assert(std::atomic<bool>::is_always_lock_free, "a flag a signal handler sets");
 bool caught;
 
 void install(int sig, void (*handler)(int))
@@ -57,7 +61,7 @@ void on_stop(int sig)
     sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
     std::raise(sig);   // stopped here until continued
     terminal_set_up_again();
-    continued = 1;
+    continued = true;
     install(sig, on_stop);
     errno = saved_errno;
 }
@@ -74,9 +78,4 @@ void signals_catch()
 
 int signals_quit_asked() { return quit_asked; }
 
-bool signals_continued()
-{
-    bool was = continued;
-    continued = 0;
-    return was;
-}
+bool signals_continued() { return continued.exchange(false); }

@@ -4,8 +4,11 @@
 // sequences of keys without a character (arrows, function keys) become 0
 // and the key's scan code, as the console reports them (key_table.h); a
 // sequence split between two reads is put together again, and an Escape
-// that nothing follows for a moment is the Escape key. Each poll reads a bounded amount,
-// so endless input costs no more than a keyboard would.
+// that nothing follows for a moment is the Escape key. Each poll takes all
+// that is waiting, so that a big paste goes in at once and Ctrl+C after it
+// (which the terminal holds back while its queue is full) acts at once; the
+// keyboard buffer keeps the first keys and drops the rest, as a full one
+// did. At most a mebibyte a poll, so that endless input lets frames go on.
 #include "stdin_keys.h"
 
 #include "key_table.h"
@@ -17,13 +20,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
 
 namespace {
 using steady = std::chrono::steady_clock;
-constexpr size_t read_at_most = 64;
+constexpr size_t read_at_most = 65536;             // a read: what a pipe holds
+constexpr size_t poll_at_most = size_t(1) << 20;   // a poll
+constexpr ssize_t full_queue = 4095;               // what a terminal queues for a read
 constexpr auto lone_escape_after = std::chrono::milliseconds(50);
 
 bool started, at_end, from_terminal;
@@ -103,15 +109,21 @@ void stdin_keys_poll(int timeout_ms)
         wait = std::clamp(int(left.count()) + 1, 0, wait);
     }
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    if (poll(&fd, 1, wait) > 0) {
+    // A read that filled the terminal's queue has more behind it, which the
+    // terminal moves up a moment later: worth a millisecond's wait.
+    ssize_t n = 0;
+    for (size_t taken = 0; taken < poll_at_most && poll(&fd, 1, !taken ? wait : n >= full_queue ? 1 : 0) > 0;) {
         char bytes[read_at_most];
-        ssize_t n = fd.revents & POLLIN ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        n = fd.revents & POLLIN ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {   // closed or not readable
             at_end = true;
             settle_unfinished(true);
             return;
         }
-        std::string all = unfinished + std::string(bytes, size_t(n));
+        taken += size_t(n);
+        static std::string all;   // kept, so that a long paste costs no allocation a read
+        all.assign(unfinished).append(bytes, size_t(n));
         unfinished.clear();   // the moment runs from the bytes last read
         push_bytes(all, false);
     }

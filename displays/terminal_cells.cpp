@@ -3,19 +3,21 @@
 // each cell's block symbol and colours. The frame is first scaled to 8 x 8
 // pixels a cell, libchafa's own cell size, so that any rectangle of cells
 // can be given to libchafa alone and come out as it would in the whole:
-// only the cells over what changed are made again, and of those only the
-// ones that came out different are sent, each run of them after one cursor
-// move. With 256 or 16 colours libchafa dithers in an ordered pattern,
-// which stays in step because the rectangles start on its period, and
-// picks colours in a perceptual colour space.
+// of the cells over what changed, only those whose pixels changed are made
+// again (packed side by side into one canvas, as libchafa makes each cell
+// by itself alone), and of those only the ones that came out different are
+// sent, each run of them after one cursor move. With 256 or 16 colours each pixel is already one of the terminal's
+// colours, dithered in a pattern fixed to the picture (terminal_colours.h),
+// so libchafa matches colours by plain RGB, which costs nothing; a cell of
+// one colour is a space in it.
 #include "terminal_cells.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
-constexpr int cell_px = 8;        // libchafa's pixels a cell
-constexpr int dither_cells = 4;   // the ordered dither's period, in cells
+constexpr int cell_px = 8;   // libchafa's pixels a cell
 
 struct Cell {
     gunichar symbol = 0;
@@ -30,7 +32,9 @@ std::vector<uint16_t> source_x, source_y;   // the frame pixel behind each scale
 std::vector<uint32_t> scaled;               // cols * 8 x rows * 8, RGBA
 std::vector<Cell> shown;                    // what the terminal shows, cols x rows
 bool all = true;
-ChafaCanvas* canvas;                        // for the last rectangle's size
+std::vector<uint32_t> packed;               // the cells to make, side by side, `cols` a row at most
+std::vector<int> slot;                      // each cell's place among them, or -1: unchanged
+ChafaCanvas* canvas;                        // for the last packing's size
 int canvas_cols, canvas_rows;
 
 ChafaCanvas* canvas_for(int w, int h)
@@ -41,12 +45,13 @@ ChafaCanvas* canvas_for(int w, int h)
     chafa_canvas_config_set_geometry(config, w, h);
     chafa_canvas_config_set_canvas_mode(config, mode);
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    if (mode != CHAFA_CANVAS_MODE_TRUECOLOR) {
-        // Nearest colours by eye, not by RGB distance, which took the
-        // Earth's muted land to greys.
-        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_ORDERED);
-        chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_DIN99D);
-    }
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
+    // A cell's colours are the median of its pixels, so of the terminal's
+    // own colours handed over; and libchafa looks less hard for the best
+    // symbol, which shows little and halves the cost of 200 x 60 cells.
+    chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+    chafa_canvas_config_set_work_factor(config, 0.2f);
     // libchafa's preprocessing stretches the contrast by the whole image
     // given, so a rectangle would come out unlike the same cells of the whole.
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
@@ -62,15 +67,14 @@ ChafaCanvas* canvas_for(int w, int h)
 }
 
 // The first and last cells whose scaled pixels show any of the frame's
-// pixels lo ... hi, widened to whole dither periods where there is one.
+// pixels lo ... hi.
 void cells_reaching(const std::vector<uint16_t>& map, int count, int lo, int hi, int* first, int* last)
 {
     int f = 0, l = count - 1;
     while (f < l && map[size_t(f * cell_px + cell_px - 1)] < lo) ++f;
     while (l > f && map[size_t(l * cell_px)] > hi) --l;
-    int period = mode == CHAFA_CANVAS_MODE_TRUECOLOR ? 1 : dither_cells;
-    *first = f - f % period;
-    *last = std::min(count - 1, l + period - 1 - l % period);
+    *first = f;
+    *last = l;
 }
 
 Cell cell_at(int x, int y)
@@ -81,9 +85,11 @@ Cell cell_at(int x, int y)
     else chafa_canvas_get_raw_colors_at(canvas, x, y, &c.fg, &c.bg);
     // A colour that no pixel of the cell shows is whatever libchafa left
     // there; made the other one, it neither differs from the last frame
-    // nor needs a colour change of its own.
-    if (c.symbol == ' ') c.fg = c.bg;
+    // nor needs a colour change of its own. A cell of one colour is a
+    // space on it, never a symbol.
     if (c.symbol == 0x2588) c.bg = c.fg;   // the full block
+    if (c.fg == c.bg) c.symbol = ' ';
+    if (c.symbol == ' ') c.fg = c.bg;
     return c;
 }
 
@@ -105,6 +111,7 @@ void emit_colours(const Cell& c, std::string& out)
 
 void terminal_cells_layout(ChafaTermInfo* term, ChafaCanvasMode canvas_mode, int w, int h, int x, int y)
 {
+    terminal_chafa_ready();
     info = term;
     mode = canvas_mode;
     cols = std::max(w, 1);
@@ -129,7 +136,7 @@ void terminal_cells_end()
     info = nullptr;
 }
 
-void terminal_cells_draw(const uint8_t* frame, const uint32_t* colour, ScaleRect changed, std::string& out)
+void terminal_cells_draw(const uint8_t* frame, const TerminalColours& colours, ScaleRect changed, std::string& out)
 {
     if (!info) return;
     if (all) changed = {0, 0, 320, 200};
@@ -138,16 +145,40 @@ void terminal_cells_draw(const uint8_t* frame, const uint32_t* colour, ScaleRect
     cells_reaching(source_x, cols, changed.x, changed.x + changed.w - 1, &x0, &x1);
     cells_reaching(source_y, rows, changed.y, changed.y + changed.h - 1, &y0, &y1);
     const size_t stride = source_x.size();
-    for (size_t y = size_t(y0 * cell_px); y < size_t((y1 + 1) * cell_px); ++y) {
-        const uint8_t* src = frame + 320 * source_y[y];
-        uint32_t* dst = scaled.data() + y * stride;
-        for (size_t x = size_t(x0 * cell_px); x < size_t((x1 + 1) * cell_px); ++x) dst[x] = colour[src[source_x[x]]];
-    }
-    int w = x1 - x0 + 1, h = y1 - y0 + 1;
-    if (!canvas_for(w, h)) return;
-    const uint32_t* corner = scaled.data() + size_t(y0 * cell_px) * stride + size_t(x0 * cell_px);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(corner),
-                                 w * cell_px, h * cell_px, gint(stride * 4));
+    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
+    slot.assign(size_t(w * h), -1);
+    packed.resize(size_t(cols * rows * cell_px * cell_px));
+    const int pack_w = std::min(w * h, cols);   // cells a row of the packing
+    int made = 0;
+    for (int cy = y0; cy <= y1; ++cy)
+        for (int cx = x0; cx <= x1; ++cx) {
+            uint32_t block[cell_px * cell_px];
+            bool differs = all;
+            for (int py = 0; py < cell_px; ++py) {
+                const size_t y = size_t(cy * cell_px + py);
+                const uint8_t* src = frame + 320 * source_y[y];
+                uint32_t* row = scaled.data() + y * stride;
+                for (int px = 0; px < cell_px; ++px) {
+                    const size_t x = size_t(cx * cell_px + px);
+                    uint32_t v = terminal_colour_at(colours, src[source_x[x]], unsigned(x), unsigned(y));
+                    differs = differs || row[x] != v;
+                    row[x] = v;
+                    block[py * cell_px + px] = v;
+                }
+            }
+            if (!differs) continue;
+            slot[size_t((cy - y0) * w + cx - x0)] = made;
+            uint32_t* to = packed.data() + size_t(made / pack_w * cell_px) * size_t(pack_w * cell_px) +
+                           size_t(made % pack_w * cell_px);
+            for (int py = 0; py < cell_px; ++py)
+                std::memcpy(to + size_t(py * pack_w * cell_px), block + py * cell_px, sizeof(uint32_t) * cell_px);
+            ++made;
+        }
+    if (made == 0) return;
+    const int pack_h = (made + pack_w - 1) / pack_w;
+    if (!canvas_for(pack_w, pack_h)) return;
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(packed.data()),
+                                 pack_w * cell_px, pack_h * cell_px, gint(pack_w * cell_px * 4));
 
     gchar seq[CHAFA_TERM_SEQ_LENGTH_MAX];
     Cell pen;   // the colours last set in this draw; none yet
@@ -155,7 +186,9 @@ void terminal_cells_draw(const uint8_t* frame, const uint32_t* colour, ScaleRect
     for (int y = 0; y < h; ++y) {
         int cursor = -1;   // the cell the cursor is at on this row, if known
         for (int x = 0; x < w; ++x) {
-            Cell c = cell_at(x, y);
+            int made_at = slot[size_t(y * w + x)];
+            if (made_at < 0) continue;
+            Cell c = cell_at(made_at % pack_w, made_at / pack_w);
             Cell& was = shown[size_t((y0 + y) * cols + x0 + x)];
             if (!all && c == was) continue;
             was = c;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // terminal_cells.h - the picture as coloured character cells (libchafa's
 // block symbols), sending the terminal only the cells that changed since
-// the last frame drawn (terminal_cells.cpp).
+// the last frame drawn (terminal_cells.cpp), in the terminal's colours
+// worked out once per palette (terminal_colours.h).
 //
 // Order: terminal_cells_layout whenever the picture's place or the terminal
 // changes (the next draw sends every cell), then terminal_cells_draw for
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "sharp_scale.h"
+#include "terminal_colours.h"
 
 #include <chafa.h>
 
@@ -21,7 +23,7 @@
 void terminal_cells_layout(ChafaTermInfo* info, ChafaCanvasMode mode, int cols, int rows, int left, int top);
 void terminal_cells_end();
 
-// Appends to `out` what shows `frame` through `colour` (its 256 colours as
-// RGBA bytes), where the rectangle `changed` of the frame changed since the
-// last draw (everything after a layout).
-void terminal_cells_draw(const uint8_t* frame, const uint32_t* colour, ScaleRect changed, std::string& out);
+// Appends to `out` what shows `frame` through `colours` (made for the
+// layout's mode), where the rectangle `changed` of the frame changed since
+// the last draw (everything after a layout).
+void terminal_cells_draw(const uint8_t* frame, const TerminalColours& colours, ScaleRect changed, std::string& out);

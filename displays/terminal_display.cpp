@@ -2,36 +2,46 @@
 // terminal_display.cpp - the screen drawn in the terminal: with kitty or
 // sixel graphics where the terminal has them, else coloured Unicode block
 // symbols (terminal_cells.cpp); scaled to fit with the 4:3 shape kept,
-// centred, redrawn at the new size when the terminal is resized. A terminal
-// that cannot place the cursor (TERM unset or dumb, or a terminfo entry
-// without cursor addressing) gets no picture.
+// centred, redrawn at the new size when the terminal is resized. Graphics
+// show each VGA pixel as a block of whole terminal pixels
+// (terminal_graphics.h). GLOBE_TERMINAL chooses the kind; by default it is
+// what the terminal's TERM names, else what the terminal answers when asked
+// (terminal_query.h), else symbols. A terminal that cannot place the cursor
+// (TERM unset or dumb, or a terminfo entry without cursor addressing) gets
+// no picture.
 // Frames are drawn at a pace the terminal and the machine can take: at most
-// 30 a second, and after a frame no sooner than five times what it cost to
-// make and write, so that drawing takes at most a fifth of a core; frames
+// 30 a second, and after a frame no sooner than five times the processor
+// time it took to make and write, so that drawing takes at most a fifth of
+// a core (a terminal slow to take it is waited for by skipping); frames
 // in between are skipped, never queued. The drawing is done by a thread of
-// its own, handed the latest frame when it is free, so that however long a
-// frame takes to draw, the program runs on at its pace and the animation
-// keeps its speed. Only what changed is drawn: the cells that changed, or a
-// new image when the picture changed. Each frame is one synchronised update
-// (DEC mode 2026, which terminals without it ignore), so none shows half
-// drawn. A terminal that takes no more output (it was closed) is drawn to
-// no more.
+// its own, which takes the latest frame each time its pace allows, so that
+// however long a frame takes to draw, the program runs on at its pace and the animation
+// keeps its speed. Only what changed is drawn: the cells that changed, the
+// sixel image of the cells over what changed, or a new kitty image when the
+// picture changed. Each frame is one synchronised update (DEC mode 2026,
+// which terminals without it ignore), so none shows half drawn. A terminal
+// that takes no more output (it was closed) is drawn to no more.
 #include "display.h"
+#include "display_settings.h"
 #include "sharp_scale.h"
 #include "signals.h"
 #include "stdin_keys.h"
 #include "terminal.h"
 #include "terminal_cells.h"
+#include "terminal_colours.h"
+#include "terminal_graphics.h"
 #include "terminal_kitty.h"
+#include "terminal_query.h"
+#include "terminal_sixel.h"
 
 #include <chafa.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -44,6 +54,8 @@
 namespace {
 constexpr int64_t fastest_ns = 1000000000 / 30;   // the most frames a second a terminal is sent
 constexpr int64_t cost_share = 5;                 // a frame's cost, times this, passes before the next
+// A cell's pixels where the terminal tells them neither way: a common size.
+constexpr int guessed_cell_w = 10, guessed_cell_h = 20;
 
 int64_t steady_ns()
 {
@@ -51,23 +63,33 @@ int64_t steady_ns()
         .count();
 }
 
-// Handed from the program to the drawing thread: a frame while it is free.
+// The processor time the calling thread has taken.
+int64_t thread_cpu_ns()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Handed from the program to the drawing thread: the latest frame, which
+// the thread takes when its pace allows the next.
 std::thread drawer;
 std::mutex handing;
 std::condition_variable handed;
-bool frame_waiting, quitting;                 // under `handing`
-std::atomic<bool> drawing;                    // a frame is handed and not yet drawn
-std::atomic<int64_t> next_draw_ns;            // steady clock; no frame is handed before this
+bool frame_waiting, quitting;                 // under `handing`, as the frame is
 uint8_t handed_frame[64000], handed_dac[768];
 
 // The drawing thread's own from here on (and the opener's before it starts).
+uint8_t drawn_frame[64000], drawn_dac[768];   // the frame taken
 ChafaTermInfo* term_info;
 ChafaPixelMode pixel_mode;
 ChafaCanvasMode canvas_mode;
-ChafaCanvas* canvas;           // the whole picture, for sixels
-int left, top, cols, rows;     // where the picture is, in cells (0-based)
+int told_cell_w, told_cell_h;  // the cell's pixels as the terminal answered; 0: not told
+GraphicsLayout graphics;       // the picture's place and pixels, with sixel or kitty graphics
+ScaleRect kitty_over;          // the cells kitty's second image covers; w == 0: none
 uint8_t shown_frame[64000], shown_dac[768];
 uint32_t colour[256];          // shown_dac's colours as RGBA bytes
+TerminalColours cell_colours;  // and as the cells show them
 bool shown_valid;
 winsize size;                  // the size the layout was made for
 bool gone;                     // the terminal takes no more output
@@ -97,30 +119,30 @@ void send(const std::string& s)
 }
 
 // The picture's place for the terminal's size `ws`, centred; the screen
-// cleared, so that the next frame draws everything.
+// cleared (black behind graphics), so that the next frame draws everything.
 void lay_out(const winsize& ws)
 {
     size = ws;
-    int cell_w = ws.ws_xpixel ? ws.ws_xpixel / ws.ws_col : 0, cell_h = ws.ws_ypixel ? ws.ws_ypixel / ws.ws_row : 0;
-    float font_ratio = cell_w && cell_h ? float(cell_w) / float(cell_h) : 0.5f;
-    gint w = ws.ws_col, h = ws.ws_row;
-    chafa_calc_canvas_geometry(320, 240, &w, &h, font_ratio, TRUE, FALSE);
-    cols = w;
-    rows = h;
-    left = (ws.ws_col - cols) / 2;
-    top = (ws.ws_row - rows) / 2;
-    if (canvas) chafa_canvas_unref(canvas);
-    canvas = nullptr;
-    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) terminal_cells_layout(term_info, canvas_mode, cols, rows, left, top);
-    if (pixel_mode == CHAFA_PIXEL_MODE_SIXELS) {
-        ChafaCanvasConfig* config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(config, cols, rows);
-        chafa_canvas_config_set_pixel_mode(config, pixel_mode);
-        if (cell_w && cell_h) chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
-        canvas = chafa_canvas_new(config);
-        chafa_canvas_config_unref(config);
+    int cell_w = ws.ws_xpixel ? ws.ws_xpixel / ws.ws_col : told_cell_w;
+    int cell_h = ws.ws_ypixel ? ws.ws_ypixel / ws.ws_row : told_cell_h;
+    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+        float font_ratio = cell_w && cell_h ? float(cell_w) / float(cell_h) : 0.5f;
+        gint w = ws.ws_col, h = ws.ws_row;
+        chafa_calc_canvas_geometry(320, 240, &w, &h, font_ratio, TRUE, FALSE);
+        terminal_cells_layout(term_info, canvas_mode, w, h, (ws.ws_col - w) / 2, (ws.ws_row - h) / 2);
+        send("\x1b[0m\x1b[2J");
+    } else {
+        // A sixel image that reaches the last row scrolls the screen: it
+        // keeps off it.
+        int rows = ws.ws_row - (pixel_mode == CHAFA_PIXEL_MODE_SIXELS && ws.ws_row > 1 ? 1 : 0);
+        graphics = terminal_graphics_lay_out(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w,
+                                             cell_h ? cell_h : guessed_cell_h);
+        std::string clear;
+        if (pixel_mode == CHAFA_PIXEL_MODE_KITTY)
+            for (int id : {1, 2}) terminal_kitty_delete(id, clear);
+        kitty_over = {};
+        send(clear + "\x1b[0;48;5;16m\x1b[2J\x1b[0m");
     }
-    send("\x1b[0m\x1b[2J");
     shown_valid = false;
 }
 
@@ -141,17 +163,28 @@ const char* unfit_terminal()
     return can_move ? nullptr : "the terminal cannot move its cursor (its TERM has no cursor addressing)";
 }
 
-// The sixel image of the whole picture, at its place.
-void sixels(const uint8_t* frame, std::string& out)
+// With kitty graphics: what changed laid over the whole picture as an image
+// of its own, which grows to take in all that changed since the whole was
+// sent (what it covered before, left out, would show the older whole);
+// once it would cover half the picture, the whole is sent again.
+void kitty_frame(const uint8_t* frame, ScaleRect changed, std::string& out)
 {
-    if (!canvas) return;
-    static uint32_t pixels[64000];
-    for (int i = 0; i < 64000; ++i) pixels[i] = colour[frame[i]];
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels), 320,
-                                 200, 320 * 4);
-    GString* printed = chafa_canvas_print(canvas, term_info);
-    out.append(printed->str, printed->len);
-    g_string_free(printed, TRUE);
+    ScaleRect cells = terminal_graphics_cells(graphics, changed), was = kitty_over;
+    if (was.w) {
+        int right = std::max(was.x + was.w, cells.x + cells.w), bottom = std::max(was.y + was.h, cells.y + cells.h);
+        cells.x = std::min(was.x, cells.x);
+        cells.y = std::min(was.y, cells.y);
+        cells.w = right - cells.x;
+        cells.h = bottom - cells.y;
+    }
+    char at[32];
+    bool whole = 2 * cells.w * cells.h > graphics.cols * graphics.rows;
+    if (whole) cells = {0, 0, graphics.cols, graphics.rows};
+    std::snprintf(at, sizeof at, "\x1b[%d;%dH", graphics.top + cells.y + 1, graphics.left + cells.x + 1);
+    out += at;
+    terminal_kitty_image(graphics, cells, whole ? 1 : 2, frame, colour, out);
+    if (whole && was.w) terminal_kitty_delete(2, out);
+    kitty_over = whole ? ScaleRect{} : cells;
 }
 
 // Draws what changed of `frame` since the last frame drawn.
@@ -165,11 +198,10 @@ void draw(const uint8_t* frame, const uint8_t* dac)
 
     bool new_colours = !shown_valid || std::memcmp(dac, shown_dac, 768) != 0;
     bool recoloured[256] = {};
-    if (new_colours) {
-        uint32_t was[256];
-        std::memcpy(was, colour, sizeof was);
+    if (new_colours) {   // the colours worked out once for each palette
         display_colours(dac, colour);
-        for (int i = 0; i < 256; ++i) recoloured[i] = colour[i] != was[i] || !shown_valid;
+        if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) terminal_colours_make(dac, canvas_mode, &cell_colours);
+        for (int i = 0; i < 256; ++i) recoloured[i] = !shown_valid || std::memcmp(dac + 3 * i, shown_dac + 3 * i, 3) != 0;
     }
     ScaleRect changed = shown_valid ? frame_changed_rect(frame, shown_frame, new_colours ? recoloured : nullptr)
                                     : ScaleRect{0, 0, 320, 200};
@@ -180,33 +212,42 @@ void draw(const uint8_t* frame, const uint8_t* dac)
 
     std::string out = begin_update;
     char at[32];
-    if (pixel_mode != CHAFA_PIXEL_MODE_SYMBOLS) {
-        std::snprintf(at, sizeof at, "\x1b[%d;%dH", top + 1, left + 1);
+    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+        terminal_cells_draw(frame, cell_colours, changed, out);
+    } else if (pixel_mode == CHAFA_PIXEL_MODE_KITTY) {
+        kitty_frame(frame, changed, out);
+    } else {
+        ScaleRect cells = terminal_graphics_cells(graphics, changed);
+        std::snprintf(at, sizeof at, "\x1b[%d;%dH", graphics.top + cells.y + 1, graphics.left + cells.x + 1);
         out += at;
+        terminal_sixel_image(graphics, cells, frame, dac, out);
     }
-    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) terminal_cells_draw(frame, colour, changed, out);
-    else if (pixel_mode == CHAFA_PIXEL_MODE_KITTY) terminal_kitty_image(frame, colour, cols, rows, out);
-    else sixels(frame, out);
     out += end_update;
     send(out);
 }
 
-// The drawing thread: each frame handed over, drawn, until told to stop.
+// The drawing thread: the latest frame handed over, drawn when its time
+// comes, until told to stop. The 30 a second are counted from when each
+// frame was due, so that waiting for the program's next frame after that
+// does not make them fewer.
 void draw_frames()
 {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, nullptr);   // the program's thread answers the signals
+    int64_t next_ns = 0;                         // steady clock; no frame is drawn before this
     std::unique_lock<std::mutex> lock(handing);
     for (;;) {
         handed.wait(lock, [] { return frame_waiting || quitting; });
-        if (quitting) return;
+        auto next = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(next_ns));
+        if (quitting || handed.wait_until(lock, next, [] { return quitting; })) return;
+        std::memcpy(drawn_frame, handed_frame, sizeof drawn_frame);
+        std::memcpy(drawn_dac, handed_dac, sizeof drawn_dac);
         frame_waiting = false;
         lock.unlock();
-        int64_t start = steady_ns();
-        draw(handed_frame, handed_dac);
-        next_draw_ns = start + std::max(fastest_ns, cost_share * (steady_ns() - start));
-        drawing = false;
+        int64_t start = steady_ns(), due = std::max(next_ns, start - fastest_ns), cpu = thread_cpu_ns();
+        draw(drawn_frame, drawn_dac);
+        next_ns = std::max(due + fastest_ns, start + cost_share * (thread_cpu_ns() - cpu));
         lock.lock();
     }
 }
@@ -224,49 +265,66 @@ void stop_drawing()
     drawer.join();
 }
 
-// Hands `frame` to the drawing thread when it is free and its pace allows;
-// else the frame is skipped.
+// Hands `frame` to the drawing thread, in place of one it has not taken.
 void present_terminal(const uint8_t* frame, const uint8_t* dac)
 {
-    if (drawing || steady_ns() < next_draw_ns) return;
     {
         std::lock_guard<std::mutex> lock(handing);
         std::memcpy(handed_frame, frame, sizeof handed_frame);
         std::memcpy(handed_dac, dac, sizeof handed_dac);
         frame_waiting = true;
-        drawing = true;
     }
     handed.notify_one();
+}
+
+// The kind of picture the terminal gets, asking it where its TERM does not
+// tell and GLOBE_TERMINAL leaves it open; its cell size is asked too where
+// graphics need it and the terminal's size does not give it.
+ChafaPixelMode choose_pixel_mode(ChafaPixelMode named)
+{
+    winsize ws = terminal_size();
+    bool pixels_told = ws.ws_xpixel && ws.ws_ypixel;
+    TerminalAnswers told;
+    ChafaPixelMode mode = named;
+    switch (display_settings().terminal) {
+    case TerminalKind::sixel: mode = CHAFA_PIXEL_MODE_SIXELS; break;
+    case TerminalKind::kitty: mode = CHAFA_PIXEL_MODE_KITTY; break;
+    case TerminalKind::symbols: return CHAFA_PIXEL_MODE_SYMBOLS;
+    case TerminalKind::automatic:
+        if (named != CHAFA_PIXEL_MODE_SYMBOLS) break;
+        told = terminal_ask(!pixels_told);
+        mode = told.kitty ? CHAFA_PIXEL_MODE_KITTY : told.sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_SYMBOLS;
+        break;
+    }
+    if (mode != CHAFA_PIXEL_MODE_SYMBOLS && !pixels_told && !told.answered) told = terminal_ask(true);
+    told_cell_w = told.cell_w;
+    told_cell_h = told.cell_h;
+    return mode;
 }
 
 bool open_terminal(const char** why)
 {
     if ((*why = unfit_terminal())) return false;
-    // A frame's changed cells are too little work to share out: libchafa's
-    // threads, one a core, cost more in waking than they save.
-    chafa_set_n_threads(1);
     gchar** envp = g_get_environ();
     term_info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
     g_strfreev(envp);
+    ChafaPixelMode named = CHAFA_PIXEL_MODE_SYMBOLS;
     if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
-        pixel_mode = CHAFA_PIXEL_MODE_KITTY;
+        named = CHAFA_PIXEL_MODE_KITTY;
     else if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
-        pixel_mode = CHAFA_PIXEL_MODE_SIXELS;
-    else
-        pixel_mode = CHAFA_PIXEL_MODE_SYMBOLS;
+        named = CHAFA_PIXEL_MODE_SIXELS;
     if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT))
         canvas_mode = CHAFA_CANVAS_MODE_TRUECOLOR;
     else if (chafa_term_info_have_seq(term_info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256))
         canvas_mode = CHAFA_CANVAS_MODE_INDEXED_240;
     else
         canvas_mode = CHAFA_CANVAS_MODE_INDEXED_16;
-    terminal_screen_enter();
+    terminal_screen_enter();   // anything a terminal makes of the questions lands here, and is cleared
+    pixel_mode = choose_pixel_mode(named);
     gone = false;
     lay_out(terminal_size());
     static bool stop_at_exit = std::atexit(stop_drawing) == 0;   // after the terminal's put-back was hooked: runs first
     (void)stop_at_exit;
-    next_draw_ns = 0;
-    drawing = false;
     frame_waiting = quitting = false;
     drawer = std::thread(draw_frames);
     return true;
@@ -276,8 +334,7 @@ void close_terminal()
 {
     stop_drawing();
     terminal_cells_end();
-    if (canvas) chafa_canvas_unref(canvas);
-    canvas = nullptr;
+    graphics = {};
     if (term_info) chafa_term_info_unref(term_info);
     term_info = nullptr;
     terminal_screen_leave();
@@ -285,7 +342,7 @@ void close_terminal()
 
 unsigned poll_terminal(int timeout_ms)
 {
-    stdin_keys_poll(timeout_ms);
+    if (!terminal_answers_poll(timeout_ms)) stdin_keys_poll(timeout_ms);
     return 0;
 }
 }

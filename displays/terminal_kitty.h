@@ -1,13 +1,22 @@
 // SPDX-License-Identifier: MIT
 // terminal_kitty.h - the picture in kitty's graphics protocol
-// (terminal_kitty.cpp): the 320 x 200 frame itself, compressed, which the
-// terminal scales into the cells given.
+// (terminal_kitty.cpp): the image of any rectangle of the cells the layout
+// covers, at the terminal's own pixels, compressed; the whole picture as
+// one image, and what changes of it as a second one laid over it.
 #pragma once
+
+#include "terminal_graphics.h"
 
 #include <cstdint>
 #include <string>
 
-// Appends to `out` the image of `frame` through `colour` (its 256 colours as
-// RGBA bytes), shown in `cols` x `rows` cells from the cursor, replacing
-// the one sent before; false when it cannot be compressed.
-bool terminal_kitty_image(const uint8_t* frame, const uint32_t* colour, int cols, int rows, std::string& out);
+// Appends to `out` image `id` (1: the whole picture, 2: laid over it): the
+// cells `cells` of the layout `at` (relative to its top left cell), to be
+// shown from the cursor placed at that rectangle's top left cell,
+// replacing the image of that id sent before; `frame` through `colour` (its
+// 256 colours as RGBA bytes), black outside the picture. False when it
+// cannot be compressed.
+bool terminal_kitty_image(const GraphicsLayout& at, ScaleRect cells, int id, const uint8_t* frame,
+                          const uint32_t* colour, std::string& out);
+// Appends to `out` what takes image `id` away.
+void terminal_kitty_delete(int id, std::string& out);

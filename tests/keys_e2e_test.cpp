@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: MIT
 // keys_e2e_test.cpp - scripted keys (GLOBE_KEYS) driving the real programs:
 // keys arrive at the polls they name, in order; rawglobe reads and ignores
-// all but Escape; plasmaglobe stops at the first.
+// all but Escape; plasmaglobe stops at the first. Input that never ends,
+// and a big paste into the terminal that Ctrl+C follows.
 #include "tests/png_read.h"
 #include "tests/run.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 namespace {
 const std::string bin = GLOBE_BIN_DIR;
@@ -53,8 +65,8 @@ TEST(ScriptedKeys, InvalidScriptsAreRejected)
     }
 }
 
-// Input that never ends is read no faster than a keyboard types: a run
-// asked for N frames still ends after them, its memory flat.
+// Input that never ends still lets the frames go on: a run asked for N
+// frames ends after them, its memory flat.
 TEST(EndlessInput, EndsWithinTheFramesAskedFor)
 {
     struct Case {
@@ -86,5 +98,99 @@ TEST(EndlessInput, EndsWithinTheFramesAskedFor)
         ASSERT_TRUE(a.ok && b.ok) << c.why;
         EXPECT_EQ(a.pixels, b.pixels) << c.why << ": " << c.frames << " frames";
     }
+}
+
+using wall = std::chrono::steady_clock;
+
+// rawglobe on a terminal of its own (a pseudo-terminal), its pid and the
+// terminal's other end in `master`; run at 70 frames a second without a
+// picture, reading keys as from any terminal.
+pid_t rawglobe_on_a_terminal(int* master)
+{
+    std::vector<std::string> env = {"GLOBE_VIDEO=none", "GLOBE_FPS=70", "TERM=xterm", "PATH=/usr/bin:/bin"};
+    pid_t pid = forkpty(master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = bin + "/rawglobe", name = earth;
+        char* argv[] = {path.data(), name.data(), nullptr};
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits up to `seconds` for the child to end; its status, or -1.
+int ended_within(pid_t pid, double seconds)
+{
+    auto until = wall::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (wall::now() > until) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// 8 MB of arrow keys pasted into the terminal, then Ctrl+C. The terminal
+// holds the Ctrl+C back until its queue has room; every poll takes all
+// that is waiting, so the paste goes in as fast as it is written and the
+// Ctrl+C behind it ends the run at once (before, 64 bytes a poll took half
+// an hour over it). The bound on the end is half a second where it takes
+// a frame or two.
+TEST(Paste, CtrlCAfterABigPasteEndsTheRun)
+{
+    int master = -1;
+    pid_t pid = rawglobe_on_a_terminal(&master);
+    ASSERT_GT(pid, 0);
+    termios t{};
+    for (int i = 0; i < 1000 && (tcgetattr(master, &t) != 0 || (t.c_lflag & ECHO)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(t.c_lflag & ECHO) << "rawglobe never took raw keys";
+
+    std::string chunk;
+    while (chunk.size() < 65536) chunk += "\x1b[A";
+    const size_t paste = ((8u << 20) / 3 + 1) * 3;   // 8 MiB of whole sequences
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    auto began = wall::now(), give_up = began + std::chrono::seconds(30);
+    size_t written = 0;
+    std::string shown;
+    while (written < paste && wall::now() < give_up) {
+        pollfd fds{master, POLLOUT | POLLIN, 0};
+        poll(&fds, 1, 100);
+        char out[4096];
+        if (fds.revents & POLLIN) {   // what the program prints, so that it never waits to print it
+            ssize_t k = read(master, out, sizeof out);
+            if (k > 0) shown.append(out, size_t(k));
+        }
+        if (fds.revents & POLLOUT) {
+            size_t at = written % chunk.size();
+            ssize_t k = write(master, chunk.data() + at, std::min(chunk.size() - at, paste - written));
+            if (k > 0) written += size_t(k);
+        }
+        if (fds.revents & (POLLERR | POLLHUP)) break;
+    }
+    auto pasted = wall::now();
+    ASSERT_EQ(written, paste) << "the paste was not taken in 30 s: " << (written >> 10) << " KB were; " << shown;
+    for (;;) {
+        pollfd fds{master, POLLOUT, 0};
+        ASSERT_EQ(poll(&fds, 1, 10000), 1) << "the terminal never took the Ctrl+C";
+        if (write(master, "\x03", 1) == 1) break;
+    }
+    auto asked = wall::now();
+    int status = ended_within(pid, 0.5);
+    double paste_s = std::chrono::duration<double>(pasted - began).count();
+    if (status < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(master);
+    EXPECT_EQ(status, 130) << "Ctrl+C after the paste did not end the run within 0.5 s (-1) or not as Ctrl+C; the "
+                              "paste took "
+                           << paste_s << " s";
+    RecordProperty("paste_seconds", std::to_string(paste_s));
+    RecordProperty("ctrl_c_to_end_ms",
+                   std::to_string(std::chrono::duration<double, std::milli>(wall::now() - asked).count()));
 }
 }

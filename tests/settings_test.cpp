@@ -34,6 +34,8 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_SIMD") r.line = s.simd ? pc_vector_name(*s.simd) : "the widest there is";
     for (const ScriptedKey& k : s.keys) r.line += std::to_string(k.poll) + ":" + std::to_string(k.code) + " ";
     if (name == "GLOBE_VIDEO") r.line = videos[int(d.video)];
+    const char* kinds[] = {"auto", "sixel", "kitty", "symbols"};
+    if (name == "GLOBE_TERMINAL") r.line = kinds[int(d.terminal)];
     if (name == "GLOBE_SCALE") r.line = std::to_string(d.scale);
     if (name == "GLOBE_SCREENSHOT") r.line = d.screenshot;
     if (name == "GLOBE_RECORD") r.line = d.record;
@@ -61,6 +63,15 @@ struct Case {
     {"", "GLOBE_VIDEO=none", true, "none"},
     {"no such display", "GLOBE_VIDEO=vga", false, "GLOBE_VIDEO=vga is not valid: window, terminal or none"},
     {"words are exact", "GLOBE_VIDEO=Window", false, "GLOBE_VIDEO=Window is not valid: window, terminal or none"},
+
+    {"not set, asked of the terminal", "GLOBE_TERMINAL=", true, "auto"},
+    {"", "GLOBE_TERMINAL=auto", true, "auto"},
+    {"", "GLOBE_TERMINAL=sixel", true, "sixel"},
+    {"", "GLOBE_TERMINAL=kitty", true, "kitty"},
+    {"", "GLOBE_TERMINAL=symbols", true, "symbols"},
+    {"no such kind", "GLOBE_TERMINAL=iterm", false, "GLOBE_TERMINAL=iterm is not valid: sixel, kitty, symbols or auto"},
+    {"words are exact", "GLOBE_TERMINAL=Sixel", false,
+     "GLOBE_TERMINAL=Sixel is not valid: sixel, kitty, symbols or auto"},
 
     {"not set, the VGA's rate", "GLOBE_FPS=", true, "70"},
     {"unpaced", "GLOBE_FPS=0", true, "0"},

@@ -2,8 +2,9 @@
 // stdin_keys_test.cpp - keys typed into a terminal (a pseudo-terminal on
 // standard input), as the programs read them without a window: escape
 // sequences become 0 and a scan code also when they arrive in two parts,
-// and an Escape that nothing follows is the Escape key. Every sequence of the
-// console's key table gives that key's codes.
+// an Escape that nothing follows is the Escape key, and a poll takes all
+// that is waiting, the keyboard keeping the first fifteen keys. Every
+// sequence of the console's key table gives that key's codes.
 #include "key_table.h"
 
 #include <globe/pc.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -78,5 +80,32 @@ TEST_F(TypedKeys, AnEscapeThatNothingFollowsIsTheEscapeKey)
     type("\x1bx");
     usleep(20000);
     EXPECT_EQ(keys(), (std::vector<int>{27, 'x'})) << "an Escape followed by no sequence";
+}
+
+// What the terminal holds for the program to read.
+int waiting(int fd)
+{
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
+TEST_F(TypedKeys, APollTakesAllThatIsWaiting)
+{
+    // A paste of a thousand Ups, as much as a terminal queues: one poll
+    // takes it, the keyboard keeps fifteen and drops the rest, as a full
+    // one did; a key typed once they are read reaches the program.
+    std::string paste;
+    for (int i = 0; i < 1000; ++i) paste += "\x1b[A";
+    type(paste);
+    for (int i = 0; i < 500 && waiting(slave) < int(paste.size()); ++i) usleep(2000);
+    ASSERT_EQ(waiting(slave), int(paste.size())) << "the terminal did not queue the paste";
+    pc_kbhit();
+    EXPECT_EQ(waiting(slave), 0) << "one poll left part of the paste waiting";
+    std::vector<int> up(30);
+    for (size_t i = 0; i < up.size(); ++i) up[i] = i % 2 ? 72 : 0;
+    EXPECT_EQ(keys(), up) << "not the first fifteen Ups alone";
+    type("x");
+    usleep(20000);
+    EXPECT_EQ(keys(), (std::vector<int>{'x'}));
 }
 }

@@ -2,15 +2,25 @@
 // terminal_pictures_test.cpp - what the terminal display sends. The cells:
 // a picture sent in changes, read back through a small terminal of our own
 // (cursor moves, colours, characters), must be the picture sent whole, and
-// cells that did not change are not sent again. The kitty image: deflated,
-// in chunks of at most 4096 bytes, and decoding to the frame's colours.
+// cells that did not change are not sent again; black stays plain black
+// cells at 256 and 16 colours, and the colours handed to libchafa are the
+// terminal's own. The graphics: each VGA pixel a block of whole terminal
+// pixels, the largest that fits; the sixel and kitty images decoded must
+// be the frame so scaled, black (or unpainted) around it.
+#include "display.h"
 #include "sharp_scale.h"
 #include "terminal_cells.h"
+#include "terminal_colours.h"
+#include "terminal_graphics.h"
 #include "terminal_kitty.h"
+#include "terminal_sixel.h"
+
+#include <globe/seam.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -65,15 +75,23 @@ std::vector<uint8_t> globe_frame(int turn)
     return f;
 }
 
-std::vector<uint32_t> colours(int shift)
+// A DAC: colour 0 black, the rest spread over hues and brightness.
+std::vector<uint8_t> dac(int shift)
 {
-    std::vector<uint32_t> c(256);
-    for (int i = 0; i < 256; ++i) {
-        uint8_t rgba[4] = {uint8_t(i * 7 + shift), uint8_t(i * 3), uint8_t(255 - i), 0xFF};
-        std::memcpy(&c[size_t(i)], rgba, 4);
+    std::vector<uint8_t> d(768);
+    for (int i = 1; i < 256; ++i) {
+        d[size_t(3 * i)] = uint8_t((i * 7 + shift) & 63);
+        d[size_t(3 * i + 1)] = uint8_t((i * 3) & 63);
+        d[size_t(3 * i + 2)] = uint8_t(63 - i / 4);
     }
-    c[0] = 0xFF000000;
-    return c;
+    return d;
+}
+
+TerminalColours cell_colours(const std::vector<uint8_t>& d, ChafaCanvasMode mode)
+{
+    TerminalColours t;
+    terminal_colours_make(d.data(), mode, &t);
+    return t;
 }
 
 ChafaTermInfo* term(const char* name, const char* colorterm)
@@ -87,13 +105,12 @@ ChafaTermInfo* term(const char* name, const char* colorterm)
 }
 
 // The screen after the picture `frame` is sent whole, on a fresh layout.
-Screen whole(ChafaTermInfo* info, ChafaCanvasMode mode, const std::vector<uint8_t>& frame,
-             const std::vector<uint32_t>& colour)
+Screen whole(ChafaTermInfo* info, ChafaCanvasMode mode, const std::vector<uint8_t>& frame, const TerminalColours& colours)
 {
     Screen s(60, 24);
     terminal_cells_layout(info, mode, 48, 24, 6, 0);
     std::string out;
-    terminal_cells_draw(frame.data(), colour.data(), {0, 0, 320, 200}, out);
+    terminal_cells_draw(frame.data(), colours, {0, 0, 320, 200}, out);
     s.play(out);
     return s;
 }
@@ -112,21 +129,22 @@ TEST_P(Cells, ChangesSentAddUpToTheWholePicture)
     const CellCase& c = GetParam();
     ChafaTermInfo* info = term("xterm-256color", "truecolor");
     std::vector<uint8_t> first = globe_frame(0), second = globe_frame(c.turn_after);
-    std::vector<uint32_t> colour_first = colours(0), colour_second = colours(c.shift_after);
+    std::vector<uint8_t> dac_first = dac(0), dac_second = dac(c.shift_after);
+    TerminalColours colour_first = cell_colours(dac_first, c.mode), colour_second = cell_colours(dac_second, c.mode);
 
     Screen s(60, 24);
     terminal_cells_layout(info, c.mode, 48, 24, 6, 0);
     std::string out;
-    terminal_cells_draw(first.data(), colour_first.data(), {0, 0, 320, 200}, out);
+    terminal_cells_draw(first.data(), colour_first, {0, 0, 320, 200}, out);
     s.play(out);
     int all_cells = s.written;
     EXPECT_EQ(all_cells, 48 * 24) << "the first frame sends every cell once";
 
     bool recoloured[256];
-    for (int i = 0; i < 256; ++i) recoloured[i] = colour_first[size_t(i)] != colour_second[size_t(i)];
+    for (int i = 0; i < 256; ++i) recoloured[i] = std::memcmp(&dac_first[size_t(3 * i)], &dac_second[size_t(3 * i)], 3);
     ScaleRect changed = frame_changed_rect(second.data(), first.data(), recoloured);
     out.clear();
-    terminal_cells_draw(second.data(), colour_second.data(), changed, out);
+    terminal_cells_draw(second.data(), colour_second, changed, out);
     s.written = 0;
     s.play(out);
 
@@ -159,35 +177,318 @@ std::vector<std::pair<std::string, std::string>> kitty_commands(const std::strin
     return commands;
 }
 
-TEST(Kitty, ImageIsTheFrameDeflatedInChunks)
+// Black stays plain black: at 256 and 16 colours every cell over none but
+// black pixels is a space on black, never a symbol in a near-black colour.
+TEST(Cells, BlackIsPlainBlackCells)
 {
-    std::vector<uint8_t> frame = globe_frame(7);
-    std::vector<uint32_t> colour = colours(0);
-    std::string out;
-    ASSERT_TRUE(terminal_kitty_image(frame.data(), colour.data(), 48, 24, out));
-    auto commands = kitty_commands(out);
-    ASSERT_GE(commands.size(), 1u);
-    const std::string& keys = commands[0].first;
-    for (const char* key : {"a=T", "f=24", "s=320", "v=200", "o=z", "c=48", "r=24"})
-        EXPECT_NE(keys.find(key), std::string::npos) << key << " missing from " << keys;
-    std::string base64;
-    for (size_t i = 0; i < commands.size(); ++i) {
-        EXPECT_LE(commands[i].second.size(), 4096u) << "chunk " << i;
-        EXPECT_NE(commands[i].first.find(i + 1 < commands.size() ? "m=1" : "m=0"), std::string::npos) << "chunk " << i;
-        base64 += commands[i].second;
+    struct Case {
+        const char* why;
+        ChafaCanvasMode mode;
+        const char* black;   // the pen of a black cell
+    } cases[] = {
+        {"256 colours: colour 16", CHAFA_CANVAS_MODE_INDEXED_240, "48;5;16"},
+        {"16 colours: colour 0", CHAFA_CANVAS_MODE_INDEXED_16, "40"},
+    };
+    std::vector<uint8_t> frame = globe_frame(3), d = dac(0);
+    for (const Case& c : cases) {
+        ChafaTermInfo* info = term("xterm-256color", nullptr);
+        Screen s = whole(info, c.mode, frame, cell_colours(d, c.mode));
+        int black_cells = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 48; ++x) {
+                // The frame's pixels behind the cell, as the layout samples them.
+                bool all_black = true;
+                for (int py = y * 200 / 24; py < (y + 1) * 200 / 24 + 1 && py < 200; ++py)
+                    for (int px = x * 320 / 48; px < (x + 1) * 320 / 48 + 1 && px < 320; ++px)
+                        all_black = all_black && frame[size_t(320 * py + px)] == 0;
+                if (!all_black) continue;
+                ++black_cells;
+                const std::string& cell = s.cells[size_t(y * 60 + 6 + x)];
+                EXPECT_EQ(cell.substr(cell.find('|')), "| ") << c.why << ": cell " << x << "," << y << " " << cell;
+                EXPECT_NE(cell.find(c.black), std::string::npos) << c.why << ": cell " << x << "," << y << " " << cell;
+            }
+        EXPECT_GT(black_cells, 48 * 24 / 2) << c.why;
+        terminal_cells_end();
+        chafa_term_info_unref(info);
     }
-    gsize packed_size = 0;
-    guchar* packed = g_base64_decode(base64.c_str(), &packed_size);
-    std::vector<uint8_t> rgb(64000 * 3);
-    uLongf size = rgb.size();
-    ASSERT_EQ(uncompress(rgb.data(), &size, packed, packed_size), Z_OK);
-    g_free(packed);
-    ASSERT_EQ(size, rgb.size());
-    EXPECT_LT(out.size(), rgb.size() / 4) << "the image was hardly compressed";
-    for (int i = 0; i < 64000; ++i) {
-        uint8_t want[4];
-        std::memcpy(want, &colour[frame[size_t(i)]], 4);
-        ASSERT_EQ(std::memcmp(&rgb[size_t(3 * i)], want, 3), 0) << "pixel " << i;
+}
+
+// What libchafa makes of a cell all of one colour, as an index of `mode`.
+int chafa_index(ChafaCanvasMode mode, uint32_t colour)
+{
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, 1, 1);
+    chafa_canvas_config_set_canvas_mode(config, mode);
+    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    ChafaCanvas* canvas = chafa_canvas_new(config);
+    std::vector<uint32_t> pixels(64, colour);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels.data()),
+                                 8, 8, 32);
+    gint fg, bg;
+    chafa_canvas_get_raw_colors_at(canvas, 0, 0, &fg, &bg);
+    gunichar symbol = chafa_canvas_get_char_at(canvas, 0, 0);
+    chafa_canvas_unref(canvas);
+    chafa_canvas_config_unref(config);
+    return symbol == 0x2588 ? fg : bg;
+}
+
+// The colours handed to libchafa are the terminal's own: each comes back
+// from it as the index whose colour it is. Black, and a DAC colour that is
+// one of the terminal's, are shown as they are, nothing mixed in; nothing
+// is mixed with black.
+TEST(Colours, TheTerminalsOwnComeBackAsThemselves)
+{
+    for (ChafaCanvasMode mode : {CHAFA_CANVAS_MODE_INDEXED_240, CHAFA_CANVAS_MODE_INDEXED_16}) {
+        const int black_index = mode == CHAFA_CANVAS_MODE_INDEXED_16 ? 0 : 16;
+        const uint32_t black = terminal_palette_colour(mode, black_index);
+        for (int shift : {0, 21, 42}) {
+            TerminalColours t = cell_colours(dac(shift), mode);
+            for (int c = 0; c < 256; ++c)
+                for (uint32_t shown : {t.near[c], t.far[c]}) {
+                    int index = chafa_index(mode, shown);
+                    EXPECT_EQ(terminal_palette_colour(mode, index), shown) << "colour " << c << " came back as " << index;
+                }
+            EXPECT_EQ(t.near[0], black);
+            EXPECT_EQ(t.share[0], 0) << "a grain on black";
+            for (int c = 0; c < 256; ++c) {
+                if (t.share[c]) {
+                    EXPECT_NE(t.far[c], black) << "colour " << c << " mixed with black";
+                }
+            }
+        }
+        std::vector<uint8_t> d(768, 0);
+        const uint8_t white[3] = {63, 63, 63}, grey[3] = {2, 2, 2};
+        std::memcpy(&d[3], white, 3);   // 255, 255, 255: colour 231, or 15
+        std::memcpy(&d[6], grey, 3);    // 8, 8, 8: colour 232
+        TerminalColours t = cell_colours(d, mode);
+        EXPECT_EQ(t.near[1], terminal_palette_colour(mode, mode == CHAFA_CANVAS_MODE_INDEXED_16 ? 15 : 231));
+        EXPECT_EQ(t.share[1], 0) << "white is the terminal's own";
+        if (mode == CHAFA_CANVAS_MODE_INDEXED_240) {
+            EXPECT_EQ(t.near[2], terminal_palette_colour(mode, 232));
+            EXPECT_EQ(t.share[2], 0) << "colour 232 is the terminal's own";
+        }
+    }
+}
+
+// The picture's block for a terminal: each VGA pixel n terminal pixels
+// wide and m = 1.2 n (rounded) tall, the largest that fits; centred; the
+// image the cells it covers.
+TEST(Graphics, EachVgaPixelAWholeBlockTheLargestThatFits)
+{
+    struct Case {
+        const char* why;
+        int cols, rows, cell_w, cell_h;
+        int n, m;   // 0, 0: not even one pixel a VGA pixel fits
+    } cases[] = {
+        {"80 x 24 of 6 x 13 (xterm's font): 480 x 312", 80, 24, 6, 13, 1, 1},
+        {"80 x 24 of 10 x 19: 800 x 456, 3 x 4 too wide", 80, 24, 10, 19, 2, 2},
+        {"200 x 60 of 9 x 18: 1800 x 1080, 5 x 6 too tall", 200, 60, 9, 18, 4, 5},
+        {"160 x 40 of 10 x 20: 3 x 4 fits 1600 x 800", 160, 40, 10, 20, 3, 4},
+        {"as large as 5 x 6, the exact shape", 170, 61, 10, 20, 5, 6},
+        {"40 x 10 of 6 x 13: 240 x 130, smaller than the frame", 40, 10, 6, 13, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GraphicsLayout g = terminal_graphics_lay_out(c.cols, c.rows, c.cell_w, c.cell_h);
+        EXPECT_EQ(g.block_w, c.n) << c.why;
+        EXPECT_EQ(g.block_h, c.m) << c.why;
+        if (c.n) {
+            EXPECT_EQ(c.m, std::lround(1.2 * c.n)) << c.why << ": the case's own sum";
+        }
+        EXPECT_EQ(g.width, g.cols * c.cell_w) << c.why;
+        EXPECT_EQ(g.height, g.rows * c.cell_h) << c.why;
+        EXPECT_LE(g.left + g.cols, c.cols) << c.why;
+        EXPECT_LE(g.top + g.rows, c.rows) << c.why;
+        // Centred: the margins to the terminal's edges differ by a pixel at most.
+        int x = g.left * c.cell_w + g.picture.x, y = g.top * c.cell_h + g.picture.y;
+        EXPECT_LE(std::abs(x - (c.cols * c.cell_w - x - g.picture.w)), 1) << c.why;
+        EXPECT_LE(std::abs(y - (c.rows * c.cell_h - y - g.picture.h)), 1) << c.why;
+        // Each frame column and row shown by exactly n and m of the image's,
+        // in order; black around.
+        for (auto [map, size, count] : {std::tuple{&g.source_x, 320, c.n}, std::tuple{&g.source_y, 200, c.m}}) {
+            std::vector<int> shown(size_t(size), 0);
+            int last = -1;
+            for (uint16_t v : *map) {
+                if (v == GraphicsLayout::black) continue;
+                ASSERT_LT(v, size) << c.why;
+                EXPECT_GE(int(v), last) << c.why;
+                last = v;
+                ++shown[v];
+            }
+            for (int i = 0; i < size; ++i) {
+                if (count) EXPECT_EQ(shown[size_t(i)], count) << c.why << ": frame pixel " << i;
+                else EXPECT_LE(shown[size_t(i)], 1) << c.why << ": frame pixel " << i;
+            }
+        }
+        if (c.n) {
+            EXPECT_EQ(g.picture.w, 320 * c.n) << c.why;
+            EXPECT_EQ(g.picture.h, 200 * c.m) << c.why;
+        } else {
+            EXPECT_LE(std::abs(g.picture.w * 3 - g.picture.h * 4), 4) << c.why << ": not 4:3";
+        }
+    }
+}
+
+// A sixel image decoded: each pixel's colour register, -1 where none
+// painted; and each register's red, green, blue in per cent.
+struct Sixels {
+    int w = 0, h = 0;
+    std::vector<int> pixels;
+    std::map<int, std::vector<int>> registers;
+};
+
+Sixels decode_sixels(const std::string& s)
+{
+    Sixels d;
+    size_t at = s.find("\x1bP");
+    at = s.find('q', at) + 1;
+    EXPECT_EQ(std::sscanf(s.c_str() + at, "\"1;1;%d;%d", &d.w, &d.h), 2) << "no raster attributes";
+    d.pixels.assign(size_t(d.w * d.h), -1);
+    at = s.find_first_of("#$-!?", at);
+    int x = 0, y = 0, pen = 0;
+    auto number = [&](int* n) {
+        *n = 0;
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9') *n = *n * 10 + (s[at++] - '0');
+    };
+    while (at < s.size() && s[at] != '\x1b') {
+        char c = s[at];
+        if (c == '#') {
+            ++at;
+            std::vector<int> n(1);
+            number(&n[0]);
+            while (s[at] == ';') {
+                ++at;
+                n.push_back(0);
+                number(&n.back());
+            }
+            if (n.size() == 5) d.registers[n[0]] = {n[2], n[3], n[4]};
+            pen = n[0];
+            continue;
+        }
+        int count = 1;
+        if (c == '!') {
+            ++at;
+            number(&count);
+            c = s[at];
+        }
+        ++at;
+        if (c == '$') x = 0;
+        else if (c == '-') x = 0, y += 6;
+        else if (c >= 63 && c <= 126) {
+            for (int i = 0; i < count; ++i, ++x)
+                for (int k = 0; k < 6; ++k)
+                    if ((c - 63) >> k & 1) {
+                        EXPECT_TRUE(x < d.w && y + k < d.h) << "painted outside the image at " << x << "," << y + k;
+                        if (x < d.w && y + k < d.h) d.pixels[size_t((y + k) * d.w + x)] = pen;
+                    }
+        }
+    }
+    return d;
+}
+
+// The sixel image of any rectangle of cells is the frame through the
+// layout there, each VGA pixel painted in its own DAC colour, black around
+// it: in a black DAC colour's register, else one the image leaves unused.
+TEST(Sixel, ImageIsTheFrameInWholeBlocks)
+{
+    struct Case {
+        const char* why;
+        int cols, rows, cell_w, cell_h;
+        ScaleRect cells;   // w == 0: all the layout's
+        bool black_dac;    // the DAC has a black colour (0)
+    } cases[] = {
+        {"whole pixels, all cells", 80, 24, 10, 19, {}, true},
+        {"3 x 4 blocks, cells over the globe, a band cut by the edge", 160, 40, 10, 20, {2, 1, 9, 5}, true},
+        {"scaled down", 40, 10, 6, 13, {}, true},
+        {"no black in the DAC: an unused register made black", 80, 24, 10, 19, {}, false},
+    };
+    std::vector<uint8_t> frame = globe_frame(11);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> d = dac(5);
+        if (!c.black_dac) d[0] = 9;
+        GraphicsLayout g = terminal_graphics_lay_out(c.cols, c.rows, c.cell_w, c.cell_h);
+        ScaleRect cells = c.cells.w ? c.cells : ScaleRect{0, 0, g.cols, g.rows};
+        std::string out;
+        terminal_sixel_image(g, cells, frame.data(), d.data(), out);
+        Sixels s = decode_sixels(out);
+        ASSERT_EQ(s.w, cells.w * c.cell_w) << c.why;
+        ASSERT_EQ(s.h, cells.h * c.cell_h) << c.why;
+        std::map<int, bool> in_picture;
+        for (int y = 0; y < s.h; ++y)
+            for (int x = 0; x < s.w; ++x) {
+                uint16_t sx = g.source_x[size_t(cells.x * c.cell_w + x)], sy = g.source_y[size_t(cells.y * c.cell_h + y)];
+                int painted = s.pixels[size_t(y * s.w + x)];
+                ASSERT_NE(painted, -1) << c.why << ": not painted at " << x << "," << y;
+                if (sx == GraphicsLayout::black || sy == GraphicsLayout::black) {
+                    ASSERT_EQ(s.registers[painted], (std::vector<int>{0, 0, 0})) << c.why << ": not black at " << x << "," << y;
+                    continue;
+                }
+                ASSERT_EQ(painted, frame[size_t(320 * sy + sx)]) << c.why << " at " << x << "," << y;
+                in_picture[painted] = true;
+            }
+        for (const auto& [index, shown] : in_picture)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(s.registers[index][size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63))
+                    << c.why << ": register " << index;
+    }
+}
+
+// The kitty image of any rectangle of cells: deflated, in chunks of at
+// most 4096 bytes, shown at its own size (the terminal scales nothing),
+// decoding to the frame in whole blocks with black around.
+TEST(Kitty, ImageIsTheFrameInWholeBlocksDeflatedInChunks)
+{
+    struct Case {
+        const char* why;
+        ScaleRect cells;   // w == 0: the layout's all
+        int id;
+    } cases[] = {
+        {"the whole picture", {}, 1},
+        {"cells over the globe, laid over it", {30, 0, 20, 12}, 2},
+    };
+    std::vector<uint8_t> frame = globe_frame(7), d = dac(0);
+    uint32_t colour[256];
+    display_colours(d.data(), colour);
+    GraphicsLayout g = terminal_graphics_lay_out(80, 24, 10, 19);
+    for (const Case& c : cases) {
+        ScaleRect cells = c.cells.w ? c.cells : ScaleRect{0, 0, g.cols, g.rows};
+        const int w = cells.w * 10, h = cells.h * 19;
+        std::string out;
+        ASSERT_TRUE(terminal_kitty_image(g, cells, c.id, frame.data(), colour, out)) << c.why;
+        auto commands = kitty_commands(out);
+        ASSERT_GE(commands.size(), 1u) << c.why;
+        const std::string& keys = commands[0].first;
+        for (const std::string& key : std::vector<std::string>{"a=T", "f=24", "o=z", "s=" + std::to_string(w),
+                                                                "v=" + std::to_string(h), "i=" + std::to_string(c.id),
+                                                                "z=" + std::to_string(c.id - 1)})
+            EXPECT_NE(keys.find(key), std::string::npos) << c.why << ": " << key << " missing from " << keys;
+        for (const char* key : {"c=", "r="})
+            EXPECT_EQ(keys.find(key), std::string::npos) << c.why << ": " << key << " scales the image";
+        std::string base64;
+        for (size_t i = 0; i < commands.size(); ++i) {
+            EXPECT_LE(commands[i].second.size(), 4096u) << c.why << ": chunk " << i;
+            EXPECT_NE(commands[i].first.find(i + 1 < commands.size() ? "m=1" : "m=0"), std::string::npos)
+                << c.why << ": chunk " << i;
+            base64 += commands[i].second;
+        }
+        gsize packed_size = 0;
+        guchar* packed = g_base64_decode(base64.c_str(), &packed_size);
+        std::vector<uint8_t> rgb(size_t(w * h * 3));
+        uLongf size = rgb.size();
+        ASSERT_EQ(uncompress(rgb.data(), &size, packed, packed_size), Z_OK) << c.why;
+        g_free(packed);
+        ASSERT_EQ(size, rgb.size()) << c.why;
+        EXPECT_LT(out.size(), rgb.size() / 8) << c.why << ": the image was hardly compressed";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t want[3] = {0, 0, 0};
+                int fx = cells.x * 10 + x - g.picture.x, fy = cells.y * 19 + y - g.picture.y;
+                if (fx >= 0 && fy >= 0 && fx < g.picture.w && fy < g.picture.h) {
+                    int p = frame[size_t(320 * (fy / g.block_h) + fx / g.block_w)];
+                    for (int k = 0; k < 3; ++k) want[k] = dac_widen(d[size_t(3 * p + k)]);
+                }
+                ASSERT_EQ(std::memcmp(&rgb[size_t(3 * (y * w + x))], want, 3), 0) << c.why << ": pixel " << x << "," << y;
+            }
     }
 }
 }

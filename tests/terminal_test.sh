@@ -4,13 +4,16 @@
 # pane shows the picture as coloured cells while it runs; after a key, after
 # SIGTERM, while stopped by Ctrl+Z, the terminal is back on its normal screen
 # with the cursor shown and echo on, and the shell goes on working; after
-# fg the picture is back and one key ends it; Ctrl+C while recording leaves
-# a recording that decodes whole; each frame is sent as one synchronised
-# update. A terminal that cannot place its cursor gets no drawing: by
-# default the run is headless, asked for the terminal it ends with a reason.
-# Usage: terminal_test.sh BIN_DIR
+# fg the picture is back and one key ends it (a few times over); Ctrl+C
+# while recording leaves a recording that decodes whole; each frame is sent
+# as one synchronised update. At 256 and 16 colours the black around the
+# globe is plain black cells: no cell outside it carries a symbol. A
+# terminal that cannot place its cursor gets no drawing: by default the run
+# is headless, asked for the terminal it ends with a reason.
+# Usage: terminal_test.sh BIN_DIR [EARTH]
 set -euo pipefail
 bin=$1
+earth=${2:-$(dirname "$0")/../assets/earth}
 work=$(mktemp -d)
 tm() { tmux -S "$sock" "$@"; }
 sock=
@@ -100,16 +103,48 @@ tm kill-server
 start_shell stop
 tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe" Enter
 wait_for cells "$coloured" || fail "no coloured cells before Ctrl+Z"
-tm send-keys -t globe C-z
-check_restored "while stopped"
-tm send-keys -t globe fg Enter
-wait_for '#{alternate_on}' 1 || fail "the picture did not come back after fg"
-wait_for '#{cursor_flag}' 0 || fail "cursor shown after fg"
-wait_for cells "$coloured" || fail "no coloured cells after fg"
+for round in 1 2 3; do
+  tm send-keys -t globe C-z
+  check_restored "while stopped ($round)"
+  tm send-keys -t globe clear Enter
+  tm send-keys -t globe fg Enter
+  wait_for '#{alternate_on}' 1 || fail "the picture did not come back after fg ($round)"
+  wait_for '#{cursor_flag}' 0 || fail "cursor shown after fg ($round)"
+  wait_for cells "$coloured" || fail "no coloured cells after fg ($round)"
+done
 tm send-keys -t globe a
 wait_for screen '^Texture map: Zendrel/Corvanex$' || fail "one key did not end it after fg"
 check_restored "after fg"
 tm kill-server
+
+# Black stays black: every symbol within the globe's cells (the program's
+# own screenshot tells where its lit pixels are; the picture fills the
+# pane's 100 columns, 4:3 with cells twice as tall as wide, centred), give
+# or take a cell.
+read -r lx ly rx ry < <(GLOBE_VIDEO=none GLOBE_FRAMES=30 GLOBE_SCREENSHOT="$work/globe.png" "$bin/rawglobe" "$earth" \
+  >/dev/null && "$bin/terminal_shot" lit "$work/globe.png") || fail "no screenshot of the globe"
+for term in tmux-256color linux; do
+  start_shell "black-$term"
+  tm send-keys -t globe "TERM=$term GLOBE_VIDEO=terminal $bin/rawglobe $earth" Enter
+  wait_for '#{alternate_on}' 1 || fail "TERM=$term: rawglobe did not take the alternate screen"
+  wait_for cells $'\e\\[' || fail "TERM=$term: no coloured cells"
+  sleep 1
+  # Each character one byte, so that awk counts columns.
+  tm capture-pane -p -t globe | LC_ALL=C.UTF-8 sed 's/[^ ]/#/g' >"$work/black-$term"
+  tm send-keys -t globe Escape
+  wait_for '#{alternate_on}' 0 || fail "TERM=$term: Escape did not end rawglobe"
+  tm kill-server
+  awk -v lx="$lx" -v ly="$ly" -v rx="$rx" -v ry="$ry" -v term="$term" '
+    BEGIN { rows = 100 * 0.75 * 0.5; top = (40 - rows) / 2
+            x0 = int(lx * 100 / 320) - 1; x1 = int((rx + 1) * 100 / 320) + 1
+            y0 = int(top + ly * rows / 200) - 1; y1 = int(top + (ry + 1) * rows / 200) + 2 }
+    { for (x = 1; x <= length($0); ++x) if (substr($0, x, 1) != " ") {
+        inside = x - 1 >= x0 && x - 1 <= x1 && NR - 1 >= y0 && NR - 1 <= y1
+        if (!inside) { printf "TERM=%s: a symbol outside the globe at %d,%d: %s\n", term, x - 1, NR - 1, $0; bad = 1; exit }
+        ++seen } }
+    END { if (bad) exit 1; if (seen < 100) { printf "TERM=%s: hardly any globe (%d cells)\n", term, seen; exit 1 } }
+  ' "$work/black-$term" || { cat "$work/black-$term"; fail "TERM=$term: black is not plain black cells"; }
+done
 
 start_shell record
 tm send-keys -t globe "GLOBE_VIDEO=terminal GLOBE_RECORD=$work/rec.gif $bin/plasmaglobe; echo status \$?" Enter

@@ -1,0 +1,37 @@
+// terminal_graphics.h - the picture for a terminal with graphics, sixel or
+// kitty (terminal_graphics.cpp): where it goes in the terminal's cells, and
+// which frame pixel each of its pixels shows. Each VGA pixel is a block of
+// whole terminal pixels, the same for all, 1.2 times as tall as wide as
+// nearly as whole numbers allow, the largest that fits; the rest of the
+// cells it covers black. No smoothing.
+//
+// Order: terminal_graphics_lay_out whenever the terminal's size changes;
+// the encoders (terminal_sixel.h, terminal_kitty.h) read the layout for
+// every image.
+#pragma once
+
+#include "sharp_scale.h"
+
+#include <cstdint>
+#include <vector>
+
+struct GraphicsLayout {
+    int left = 0, top = 0, cols = 0, rows = 0;   // the cells the image covers (0-based)
+    int width = 0, height = 0;                   // the image: those cells, in pixels
+    int block_w = 0, block_h = 0;                // a VGA pixel in terminal pixels; 0: smaller than one
+    ScaleRect picture;                           // the 320 x 200 picture inside the image
+    // For each of the image's columns and rows, the frame's column or row
+    // it shows, or `black` outside the picture.
+    std::vector<uint16_t> source_x, source_y;
+    static constexpr uint16_t black = 0xFFFF;
+};
+
+// The picture centred in a terminal of `cols` x `rows` cells of `cell_w` x
+// `cell_h` pixels. Where not even one terminal pixel a VGA pixel fits, the
+// picture is the largest 4:3 that does, each pixel showing the frame pixel
+// under its centre.
+GraphicsLayout terminal_graphics_lay_out(int cols, int rows, int cell_w, int cell_h);
+
+// The cells (relative to the layout's `left`, `top`) whose pixels show any
+// of the frame's rectangle `changed`.
+ScaleRect terminal_graphics_cells(const GraphicsLayout& at, ScaleRect changed);
