@@ -104,11 +104,14 @@ for wm in none openbox; do
     why=$(place $program 640 480 "$share") || fail "$what, back in a window: $why"
     # Its icon is its own globe: the plasma's blue, or the Earth's colours;
     # the Earth's white pole keeps a dark edge on a white panel.
+    # (It is made once the globe has turned for a second, which a slow
+    # build, a sanitized one say, takes long to do: until then the window
+    # may show another.)
     wait_until sh -c "'$bin/xgrab' --icon $program | grep -qv 'no icon'" || fail "$what: no icon"
-    icon=$("$bin/xgrab" --icon $program)
     blue=$([ $program = plasmaglobe ] && echo 1 || echo 0)
-    echo "$icon" | awk -v blue=$blue '{ exit !($1 == 256 && $6 == blue && $7 < 180) }' ||
-      fail "$what: the icon is not its own globe (width height clear-corners opaque-centre colours blue edge: $icon)"
+    own_icon() { "$bin/xgrab" --icon $program | awk -v blue=$blue '{ exit !($1 == 256 && $6 == blue && $7 < 180) }'; }
+    wait_until own_icon ||
+      fail "$what: the icon is not its own globe (width height clear-corners opaque-centre colours blue edge: $("$bin/xgrab" --icon $program))"
     finish "$what"
   done
 done
