@@ -91,20 +91,19 @@ function pictureModule() {
 async function pictureToPair(file, nearest) {
     const name = file.name.replace(/\.[^.]*$/, "") || "picture";
     const refuse = reason => ({error: `globe: cannot read the picture ${file.name}: ${reason}`});
+    // The headers a JPEG's frame header may follow (EXIF, colour profile)
+    // are at most 64 KiB each.
     const [size, start, converter] = await Promise.all(
-        [pictureSize(file), file.slice(0, 65536).arrayBuffer(), pictureModule()]);
+        [pictureSize(file), file.slice(0, 1 << 20).arrayBuffer(), pictureModule()]);
     if (!size) return refuse("it is not a picture this browser can decode");
 
-    const heap = {
-        take: bytes => converter._malloc(bytes),
-        free: (...at) => at.forEach(p => converter._free(p)),
-    };
-    const refusal = converter._convert_refusal(size.width, size.height, pictureHeldWhole(new Uint8Array(start)) ? 1 : 0);
-    if (refusal) return refuse(converter.UTF8ToString(refusal));
-    const sizeAt = heap.take(12);
-    converter._convert_size(size.width, size.height, sizeAt);
-    const [width, height, rawBytes] = converter.HEAP32.subarray(sizeAt / 4, sizeAt / 4 + 3);
-    heap.free(sizeAt);
+    const c = converter;
+    const refusal = c._convert_refusal(size.width, size.height, pictureHeldWhole(new Uint8Array(start)) ? 1 : 0);
+    if (refusal) return refuse(c.UTF8ToString(refusal));
+    const sizeAt = c._malloc(12);
+    c._convert_size(size.width, size.height, sizeAt);
+    const [width, height, rawBytes] = c.HEAP32.subarray(sizeAt / 4, sizeAt / 4 + 3);
+    c._free(sizeAt);
 
     let rgba;
     try {
@@ -112,11 +111,10 @@ async function pictureToPair(file, nearest) {
     } catch (error) {
         return refuse(`it could not be decoded (${error.message})`);
     }
-    const rgbaAt = heap.take(rgba.length), rawAt = heap.take(rawBytes), palAt = heap.take(768);
-    converter.HEAPU8.set(rgba, rgbaAt);
-    converter._convert_pair(rgbaAt, width, height, rawAt, palAt);
-    const raw = converter.HEAPU8.slice(rawAt, rawAt + rawBytes);
-    const pal = converter.HEAPU8.slice(palAt, palAt + 768);
-    heap.free(rgbaAt, rawAt, palAt);
+    const rgbaAt = c._malloc(rgba.length), rawAt = c._malloc(rawBytes), palAt = c._malloc(768);
+    c.HEAPU8.set(rgba, rgbaAt);
+    c._convert_pair(rgbaAt, width, height, rawAt, palAt);
+    const raw = c.HEAPU8.slice(rawAt, rawAt + rawBytes), pal = c.HEAPU8.slice(palAt, palAt + 768);
+    for (const at of [rgbaAt, rawAt, palAt]) c._free(at);
     return {name, raw, pal};
 }

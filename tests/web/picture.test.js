@@ -218,6 +218,8 @@ describe("the page's pair is close to rawconv's", () => {
             const file = picture(c.file);
             const ours = await pagePair(file, {nearest: c.nearest});
             const theirs = rawconvPair(file, c.nearest);
+            assert.deepEqual([...ours.pal.subarray(0, 3)], [0, 0, 0], "colour 0 is black");
+            assert.ok(ours.pal.length === 768 && ours.pal.every(v => v <= 63), "256 colours of 6-bit intensities");
             const [p, q] = [ours, theirs].map(pair => colour.pairPicture(pair.raw, pair.pal));
             assert.equal(`${p.width} x ${p.height}`, `${q.width} x ${q.height}`, "rawconv's size");
             const far = colour.meanDifference(colour.seenFromAfar(p), colour.seenFromAfar(q));
