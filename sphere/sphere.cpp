@@ -67,7 +67,7 @@ SphereMap sphere_build(int16_t w, int16_t h)
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
 #ifdef __wasm_simd128__
-    if (sphere_draw_wasm128(map, texture, phase)) return;
+    if (sphere_draw_wasm128(map, texture, phase)) return;   // the same bytes, 16 pixels a step
 #endif
     // Rows below the 200 visible ones are not drawn, and the right half of
     // the last visible row stops at the frame's end, so no write leaves the
