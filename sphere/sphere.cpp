@@ -84,7 +84,7 @@ SphereMap sphere_build(int16_t w, int16_t h)
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
 #ifdef __wasm_simd128__
-    if (sphere_draw_wasm128(map, texture, phase)) return;
+    if (sphere_draw_wasm128(map, texture, phase)) return;   // the same bytes, 16 pixels a step
 #endif
 #if defined(__x86_64__)
     // A map not made by sphere_build may lack what the vector loops read.

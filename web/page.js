@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // page.js - the page: the settings from its address, the program chosen
-// (plasmaglobe, rawglobe with the Earth, or rawglobe with a NAME.raw and
-// NAME.pal the user picks or drops), one run of it at a time as the host's
-// other side (web/host.cpp), the keys, the screenshot and the recording.
+// (plasmaglobe, rawglobe with the Earth, or rawglobe with a picture the
+// user picks or drops, or a NAME.raw and NAME.pal), one run of it at a time
+// as the host's other side (web/host.cpp), the keys (and taps standing for
+// them), the screenshot, the recording and the pair made from a picture.
 // Each program is its own module script, loaded when first chosen; every
 // run is a fresh instance of it. A run the page leaves is never woken again.
 "use strict";
@@ -22,6 +23,8 @@ const pageState = {
     run: null,          // the run under way or ended last
     modules: {},        // program name -> promise of its module factory
     recorder: null,
+    made: null,         // the pair made from the last picture: {name, raw, pal}
+    picture: null,      // that picture's file, made again when the smoothing changes
 };
 
 // The settings as the address gives them: {program, name, env}, or {error}
@@ -199,9 +202,15 @@ function pageRecordStop() {
     pageControls();
 }
 
+// The buttons that can act now: the screenshot only of a picture on the
+// screen (the text screen is not one), the record button while there is
+// one to record, Escape while a program runs.
 function pageControls() {
     const run = pageState.run, graphics = screenMonitor().dataset.mode === "graphics";
-    document.getElementById("shoot").disabled = !(run && run.alive && screenState.pixels);
+    const running = Boolean(run && run.alive && !run.ended);
+    document.getElementById("shoot").disabled = !(run && run.alive && graphics && screenState.pixels);
+    document.getElementById("escape").disabled = !running;
+    document.getElementById("save").disabled = !pageState.made;
     const record = document.getElementById("record");
     const canRecord = typeof MediaRecorder !== "undefined" && run && run.alive && !run.ended && graphics;
     record.disabled = !canRecord && !pageState.recorder;
@@ -209,39 +218,82 @@ function pageControls() {
 }
 
 // The program the choice names, from the start; a picture of one's own
-// waits for its files.
+// waits for its file.
 function pageChoose(choice) {
     document.getElementById("pick").hidden = choice !== "pair";
+    pageState.made = pageState.picture = null;
     if (choice === "plasmaglobe") pageStart("plasmaglobe", [], []);
     else if (choice === "earth") pageStart("rawglobe", ["earth"], []);
     else {
         pageLeave();
-        textWrite("Pick or drop two files, NAME.raw and NAME.pal, made by rawconv.\n");
+        textWrite("Pick or drop a picture (PNG, JPEG, GIF, WebP or any other this browser shows), or the two files " +
+                  "NAME.raw and NAME.pal made by rawconv.\n");
         pageControls();
     }
 }
 
-// Two files NAME.raw and NAME.pal, read as bytes and handed to rawglobe
-// NAME in its own file system, where nothing but the loaders reads them.
-async function pagePair(fileList) {
+// What the user picked or dropped: one picture, or a pair.
+function pageGive(fileList) {
     const files = Array.from(fileList);
-    const refuse = line => {
-        pageLeave();
-        textWrite(`globe: ${line}\n`);
-    };
     document.getElementById("program").value = "pair";
     document.getElementById("pick").hidden = false;
+    pageState.made = pageState.picture = null;
+    if (files.length === 1 && !/\.(raw|pal)$/i.test(files[0].name)) return pagePicture(files[0]);
+    return pagePair(files);
+}
+
+function pageRefuse(line) {
+    pageLeave();
+    textWrite(`${line}\n`);
+}
+
+// Two files NAME.raw and NAME.pal, read as bytes and handed to rawglobe
+// NAME in its own file system, where nothing but the loaders reads them.
+async function pagePair(files) {
     const raw = files.find(f => /\.raw$/i.test(f.name));
     const name = raw ? raw.name.slice(0, -4) : "";
     const pal = files.find(f => f.name.toLowerCase() === `${name.toLowerCase()}.pal`);
     if (files.length !== 2 || !raw || !pal || !name)
-        return refuse("give two files, NAME.raw and NAME.pal, with the same NAME");
+        return pageRefuse("globe: give a picture, or two files NAME.raw and NAME.pal with the same NAME");
     for (const f of [raw, pal])
         if (f.size > PAGE_FILE_LIMIT)
-            return refuse(`${f.name} has ${f.size} bytes; the page reads files of up to ${PAGE_FILE_LIMIT}`);
+            return pageRefuse(`globe: ${f.name} has ${f.size} bytes; the page reads files of up to ${PAGE_FILE_LIMIT}`);
     const bytes = await Promise.all([raw, pal].map(f => f.arrayBuffer()));
-    pageStart("rawglobe", [name], [{name: `${name}.raw`, bytes: new Uint8Array(bytes[0])},
-                                   {name: `${name}.pal`, bytes: new Uint8Array(bytes[1])}]);
+    pageRun(name, new Uint8Array(bytes[0]), new Uint8Array(bytes[1]));
+}
+
+function pageRun(name, raw, pal) {
+    pageStart("rawglobe", [name], [{name: `${name}.raw`, bytes: raw}, {name: `${name}.pal`, bytes: pal}]);
+}
+
+// A picture made into a pair as rawconv makes one (picture.js), shown on
+// the globe and kept for Save pair.
+async function pagePicture(file) {
+    pageLeave();
+    textWrite(`globe: converting ${file.name}\n`);
+    pageState.picture = file;
+    const pair = await pictureToPair(file, document.getElementById("nearest").checked);
+    if (pageState.picture !== file) return;   // another was given meanwhile
+    if (pair.error) return pageRefuse(pair.error);
+    pageState.made = pair;
+    pageRun(pair.name, pair.raw, pair.pal);
+}
+
+// NAME.raw and NAME.pal as the page made them, which the native rawglobe
+// shows the same.
+function pageSavePair() {
+    const pair = pageState.made;
+    if (!pair) return;
+    pageDownload(new Blob([pair.raw], {type: "application/octet-stream"}), `${pair.name}.raw`);
+    pageDownload(new Blob([pair.pal], {type: "application/octet-stream"}), `${pair.name}.pal`);
+}
+
+// A key for the program under way, if any.
+function pageSend(codes) {
+    const run = pageState.run;
+    if (!run || !run.alive || run.ended) return false;
+    run.keys.push(...codes);
+    return true;
 }
 
 function pageKey(event) {
@@ -250,10 +302,29 @@ function pageKey(event) {
         event.preventDefault();
         return screenFullscreen();
     }
-    const run = pageState.run, codes = keyCodes(event);
-    if (!codes || !run || !run.alive || run.ended) return;
-    event.preventDefault();
-    run.keys.push(...codes);
+    const codes = keyCodes(event);
+    if (codes && pageSend(codes)) event.preventDefault();
+}
+
+// Taps on the screen, for a phone without keys: one finger is Space, a
+// second finger down makes it Escape. A mouse's click is a tap too.
+function pageTaps(monitor) {
+    const down = new Set();
+    let escaped = false;
+    monitor.addEventListener("pointerdown", e => {
+        down.add(e.pointerId);
+        if (down.size === 2 && !escaped) {
+            escaped = true;
+            pageSend([27]);
+        }
+    });
+    const lift = tapped => e => {
+        if (!down.delete(e.pointerId) || down.size) return;
+        if (tapped && !escaped) pageSend([32]);
+        escaped = false;
+    };
+    monitor.addEventListener("pointerup", lift(true));
+    monitor.addEventListener("pointercancel", lift(false));
 }
 
 function pageInit() {
@@ -265,8 +336,15 @@ function pageInit() {
     });
     document.getElementById("files").addEventListener("change", e => {
         e.target.blur();
-        pagePair(e.target.files);
+        if (e.target.files.length) pageGive(e.target.files);
     });
+    document.getElementById("nearest").addEventListener("change", e => {
+        e.target.blur();
+        if (pageState.picture) pagePicture(pageState.picture);
+    });
+    document.getElementById("save").addEventListener("click", pageSavePair);
+    document.getElementById("escape").addEventListener("click", () => pageSend([27]));
+    pageTaps(screenMonitor());
     document.getElementById("fullscreen").addEventListener("click", screenFullscreen);
     document.getElementById("shoot").addEventListener("click", pageScreenshot);
     document.getElementById("record").addEventListener("click",
@@ -277,7 +355,7 @@ function pageInit() {
     document.addEventListener("dragover", e => e.preventDefault());
     document.addEventListener("drop", e => {
         e.preventDefault();
-        if (e.dataTransfer && e.dataTransfer.files.length) pagePair(e.dataTransfer.files);
+        if (e.dataTransfer && e.dataTransfer.files.length) pageGive(e.dataTransfer.files);
     });
 
     const address = pageAddress();
@@ -285,7 +363,10 @@ function pageInit() {
         pageLeave();
         return textWrite(`${address.error}\n`);
     }
+    // A NAME other than the sample's can only be the user's own, which the
+    // page asks for.
     choice.value = address.program === "plasmaglobe" ? "plasmaglobe" : address.name === "earth" ? "earth" : "pair";
+    if (choice.value === "pair") return pageChoose("pair");
     pageStart(address.program, address.program === "rawglobe" ? [address.name] : [], []);
 }
 

@@ -210,7 +210,7 @@ describe("bad settings in the address are refused as natively", () => {
 });
 
 describe("a picture of one's own", () => {
-    const notAPair = "globe: give two files, NAME.raw and NAME.pal, with the same NAME";
+    const notAPair = "globe: give a picture, or two files NAME.raw and NAME.pal with the same NAME";
     const huge = Buffer.alloc((1 << 20) + 1);
     const cases = [
         {files: {"stripes.raw": pair.raw}, line: notAPair, why: "the palette missing"},
@@ -306,16 +306,25 @@ describe("the screen and its buttons", () => {
         await page.close();
     });
 
-    test("the screenshot button downloads the screen as the native screenshot", async () => {
-        const settings = {frames: 50, time: 1766200000};
-        const native = support.nativeScreenshot("plasmaglobe", [], settings);
-        const page = await support.openPage(browser, server, settings);
-        await support.waitForEnd(page);
-        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#shoot")]);
+    // The frame on the screen as the button is pressed, the same task in
+    // the page; once the program has left graphics mode there is no
+    // picture on the screen to save, and the button is off.
+    test("the screenshot button downloads the frame on the screen, until the program leaves graphics mode", async () => {
+        const page = await support.openPage(browser, server, {frames: 300});
+        await support.waitForMode(page, "graphics");
+        await page.waitForFunction(() => pageState.run.frameCount > 10);
+        const [download, shown] = await Promise.all([page.waitForEvent("download"), page.evaluate(() => {
+            const {pixels, palette} = screenState;
+            document.getElementById("shoot").click();
+            return Array.from(pixels, i => [...palette.subarray(i * 3, i * 3 + 3)]).flat();
+        })]);
         assert.equal(download.suggestedFilename(), "plasmaglobe.png");
         const png = support.decodePng(fs.readFileSync(await download.path()));
-        support.assertSamePicture(png, native, "the downloaded screenshot");
-        assert.deepEqual(png.chunks.pHYs, native.chunks.pHYs);
+        support.assertSamePicture(png, {width: 320, height: 200, rgb: Buffer.from(shown)}, "the downloaded screenshot");
+        assert.equal(png.colourType, 3, "an indexed PNG, as natively");
+        assert.deepEqual([...png.chunks.pHYs], [0, 0, 0, 6, 0, 0, 0, 5, 0], "the pixels' 5:6 shape");
+        await support.waitForEnd(page);
+        assert.equal(await page.isDisabled("#shoot"), true, "no screenshot of the text screen");
         await page.close();
     });
 

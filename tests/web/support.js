@@ -62,11 +62,16 @@ async function serve(folder = webDir) {
     return {url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise(r => server.close(r))};
 }
 
+// A phone's screen, in CSS pixels, touched instead of clicked.
+const PHONE = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, isMobile: true, hasTouch: true};
+
 // The page with `query` (an object of address settings), from the server
-// or, with `fromFile`, straight from the file system. Errors on the page
-// fail the test that opened it.
-async function openPage(browser, server, query = {}, {fromFile = false, viewport} = {}) {
-    const page = await browser.newPage({viewport: viewport || {width: 1000, height: 800}, acceptDownloads: true});
+// or, with `fromFile`, straight from the file system; in a window of
+// `viewport`, or on `device` (such as PHONE). Errors on the page fail the
+// test that opened it.
+async function openPage(browser, server, query = {}, {fromFile = false, viewport, device} = {}) {
+    const page = await browser.newPage({viewport: viewport || {width: 1000, height: 800}, ...device,
+                                        acceptDownloads: true});
     page.errors = [];
     page.on("pageerror", error => page.errors.push(error.message));
     const search = new URLSearchParams(query).toString();
@@ -195,6 +200,6 @@ function makePair(w, h) {
 }
 
 module.exports = {
-    webDir, binDir, sourceDir, launch, serve, openPage, waitForMode, waitForEnd, textRows, screenRows, runNative,
+    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, waitForMode, waitForEnd, textRows, screenRows, runNative,
     nativeScreenshot, decodePng, dataUrlBytes, assertSamePicture, shownPicture, makePair,
 };

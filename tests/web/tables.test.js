@@ -10,14 +10,27 @@
 
 const assert = require("node:assert/strict");
 const childProcess = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
 const path = require("node:path");
 const {test} = require("node:test");
 const support = require("./support.js");
 
+// A dump's lines, written to a file: node writes to a pipe in the
+// background, and a program that exits at once may leave the end unwritten
+// when the reader is slow; to a file it writes before going on.
 function dump(command, args) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), "globe-tables-")), file = path.join(dir, "dump");
+    const out = fs.openSync(file, "w");
     return new Promise((resolve, reject) => {
-        childProcess.execFile(command, args, {maxBuffer: 64 << 20}, (error, stdout) =>
-            error ? reject(error) : resolve(stdout.split("\n")));
+        const child = childProcess.spawn(command, args, {stdio: ["ignore", out, "inherit"]});
+        child.on("error", reject);
+        child.on("exit", status => {
+            fs.closeSync(out);
+            const lines = fs.readFileSync(file, "latin1").split("\n");
+            fs.rmSync(dir, {recursive: true, force: true});
+            status === 0 ? resolve(lines) : reject(new Error(`${command} ended with status ${status}`));
+        });
     });
 }
 
