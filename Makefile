@@ -77,7 +77,7 @@ deb: deps
 # lands in build-fuzz/found/TARGET/, to be saved in fuzz/regressions/TARGET/
 # once mended. Each reports the inputs it ran, and so its rate.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= raw pal settings keys picture
+FUZZ_TARGETS ?= raw pal settings keys answers picture
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_FUZZ=ON \
 	  -DBUILD_TESTING=OFF -DGLOBE_PROGRAMS=OFF >/dev/null

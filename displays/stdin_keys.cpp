@@ -5,8 +5,9 @@
 // and the key's scan code, as the console reports them (key_table.h); a
 // sequence split between two reads is put together again, and an Escape
 // that nothing follows for a moment is the Escape key. Each poll takes all
-// that is waiting, so that a big paste goes in at once and Ctrl+C after it
-// (which the terminal holds back while its queue is full) acts at once; the
+// that is waiting, and while a paste streams in, what comes within a few
+// milliseconds more, so that a big paste goes in at once and Ctrl+C after
+// it (which the terminal holds back while its queue is full) acts soon; the
 // keyboard buffer keeps the first keys and drops the rest, as a full one
 // did. At most a mebibyte a poll, so that endless input lets frames go on.
 #include "stdin_keys.h"
@@ -29,7 +30,8 @@ namespace {
 using steady = std::chrono::steady_clock;
 constexpr size_t read_at_most = 65536;             // a read: what a pipe holds
 constexpr size_t poll_at_most = size_t(1) << 20;   // a poll
-constexpr ssize_t full_queue = 4095;               // what a terminal queues for a read
+constexpr ssize_t pasted = 512;                    // a read as large as this is no typing
+constexpr auto paste_wait = std::chrono::milliseconds(5);
 constexpr auto lone_escape_after = std::chrono::milliseconds(50);
 
 bool started, at_end, from_terminal;
@@ -109,10 +111,16 @@ void stdin_keys_poll(int timeout_ms)
         wait = std::clamp(int(left.count()) + 1, 0, wait);
     }
     pollfd fd{STDIN_FILENO, POLLIN, 0};
-    // A read that filled the terminal's queue has more behind it, which the
-    // terminal moves up a moment later: worth a millisecond's wait.
+    // A read of more than typing gives has more behind it, which the writer
+    // (the terminal, tmux pasting) sends once there is room: worth waiting
+    // for, up to a few milliseconds a poll.
     ssize_t n = 0;
-    for (size_t taken = 0; taken < poll_at_most && poll(&fd, 1, !taken ? wait : n >= full_queue ? 1 : 0) > 0;) {
+    const auto wait_until = steady::now() + paste_wait;
+    auto more_within = [&] {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait_until - steady::now()).count();
+        return n >= pasted ? int(std::max<decltype(left)>(left, 0)) : 0;
+    };
+    for (size_t taken = 0; taken < poll_at_most && poll(&fd, 1, !taken ? wait : more_within()) > 0;) {
         char bytes[read_at_most];
         n = fd.revents & POLLIN ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
         if (n < 0 && errno == EINTR) continue;

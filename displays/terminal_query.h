@@ -30,6 +30,5 @@ bool terminal_answers_poll(int timeout_ms);
 
 // Takes the answers out of the front of `bytes` into `answers`, appending
 // the bytes that are no answer to `keys`; an answer cut off at the end
-// stays in `bytes` for more to come, unless `finished`. For tests and
-// fuzzing too.
+// stays in `bytes` for more to come, unless `finished`.
 void terminal_answers_take(std::string& bytes, bool finished, TerminalAnswers* answers, std::string* keys);

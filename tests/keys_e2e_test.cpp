@@ -136,9 +136,9 @@ int ended_within(pid_t pid, double seconds)
 // 8 MB of arrow keys pasted into the terminal, then Ctrl+C. The terminal
 // holds the Ctrl+C back until its queue has room; every poll takes all
 // that is waiting, so the paste goes in as fast as it is written and the
-// Ctrl+C behind it ends the run at once (before, 64 bytes a poll took half
-// an hour over it). The bound on the end is half a second where it takes
-// a frame or two.
+// Ctrl+C behind it ends the run at once (a poll that took a few bytes
+// would take half an hour over the paste). The bound on the end is half a
+// second where it takes a frame or two.
 TEST(Paste, CtrlCAfterABigPasteEndsTheRun)
 {
     int master = -1;

@@ -119,6 +119,7 @@ TEST(Plasmaglobe, InvalidSettingsStopItBeforeAnythingHappens)
         "GLOBE_VIDEO=vga", "GLOBE_FPS=-1", "GLOBE_FPS=1001", "GLOBE_FPS=fast", "GLOBE_FRAMES=-3",
         "GLOBE_FRAMES=10x", "GLOBE_TIME=noon", "GLOBE_SCREENSHOT=shot.gif", "GLOBE_SCALE=0", "GLOBE_SCALE=11",
         "GLOBE_SIMD=sse", "GLOBE_SIMD=AVX2",
+        "GLOBE_TERMINAL=iterm",
     };
     for (const char* setting : cases) {
         RunOptions options;

@@ -113,7 +113,8 @@ for round in 1 2 3; do
   wait_for cells "$coloured" || fail "no coloured cells after fg ($round)"
 done
 tm send-keys -t globe a
-wait_for screen '^Texture map: Zendrel/Corvanex$' || fail "one key did not end it after fg"
+wait_for screen '^Texture map: Zendrel/Corvanex$' ||
+  fail "one key did not end it after fg (its terminal: $(stty -F "$(tm display-message -p -t globe '#{pane_tty}')" -a | head -n 4))"
 check_restored "after fg"
 tm kill-server
 
