@@ -1,4 +1,5 @@
 #!/usr/bin/env node
+// SPDX-License-Identifier: MIT
 // page.js - what the web edition costs beside the native build, in one run,
 // in the headless Chromium the web tests drive: each program unpaced
 // (fps=0) for FRAMES frames, µs a frame in the page (its graphics-mode

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # rawconv.sh - what a conversion costs: rawconv run on each PICTURE, RUNS
 # times, its wall time, its CPU (user + sys, over all its threads) and its
 # peak memory from /usr/bin/time -v, as means. Give a second build's bin

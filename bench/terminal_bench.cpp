@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_bench.cpp - what a frame costs the terminal display, as it turns
 // rawglobe's Earth: the cells (256 colours, 16, true colour) at 80 x 24 and
 // 200 x 60 cells, only what changed made again; the sixel and kitty images

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // display_settings.cpp - the displays' settings, one rule each (see
 // <globe/settings.h> for the form); host.cpp reads them as the displays
 // attach.

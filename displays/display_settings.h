@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // display_settings.h - the displays' own settings: which display shows the
 // screen, the kind of picture the terminal gets, the window's scale, the
 // screenshot, the recording, and the window to draw in when someone else

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gif_strings.cpp - see gif_strings.h. At each string's start both choices
 // for its first pixel are tried, and from each the table is searched depth
 // first, an optional pixel drawn before transparent, for the longest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // gif_strings.h - the pixels of a GIF image whose unchanged pixels may each
 // be drawn or left transparent, chosen so that giflib's LZW coder takes
 // long strings: transparency where it saves codes, drawn pixels where they

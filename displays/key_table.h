@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // key_table.h - the keys the console reports by a code of its own rather
 // than by a character typed: Enter, Escape, Backspace and Tab, and, as 0
 // followed by their scan code, the keys without a character. The one table

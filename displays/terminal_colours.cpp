@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_colours.cpp - see terminal_colours.h. Distances are taken in
 // DIN99d, a colour space in which they follow the eye (plain RGB distance
 // took the Earth's muted land to greys). The palettes are the ones libchafa

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_colours.h - the DAC's 256 colours as a terminal of 256 or 16
 // colours can show them (terminal_colours.cpp), worked out once for each
 // palette rather than for every cell of every frame: each colour's nearest

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_graphics.cpp - see terminal_graphics.h. A VGA pixel n terminal
 // pixels wide is m = 1.2 n rounded tall: 1 x 1, 2 x 2, 3 x 4, 4 x 5, 5 x 6
 // (exact from there on every fifth), the largest n whose picture fits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_graphics.h - the picture for a terminal with graphics, sixel or
 // kitty (terminal_graphics.cpp): where it goes in the terminal's cells, and
 // which frame pixel each of its pixels shows. Each VGA pixel is a block of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_query.cpp - the terminal asked what it can do, in raw keys mode:
 // the kitty graphics query (a=q: the terminal answers OK or an error, and
 // shows nothing), CSI 16 t (the cell's size in pixels, as CSI 6;H;W t) and

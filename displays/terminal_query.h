@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_query.h - asking the terminal what it can do (terminal_query.cpp),
 // for when its TERM does not tell: sixel graphics (a 4 in its Primary Device
 // Attributes), kitty graphics (its answer to the kitty graphics query), and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_sixel.cpp - one sixel image: DCS P1;P2;P3 q, the raster
 // attributes "1;1;W;H (square pixels, the image's size), a colour register
 // #N;2;R;G;B (in per cent) for each DAC colour shown, then the image in

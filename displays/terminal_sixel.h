@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_sixel.h - the picture as a sixel image (terminal_sixel.cpp), of
 // any rectangle of the cells it covers, so that only the cells over what
 // changed need sending. Its colours are the DAC's own, as colour registers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window.h - the parts of the window display (window.cpp), one job each:
 // choosing and opening the renderer (window_renderer.cpp), drawing on a GPU
 // (window_gpu.cpp) or on the CPU (window_cpu.cpp), the icon and the pointer

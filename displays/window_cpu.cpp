@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_cpu.cpp - the window's picture drawn on the CPU, for desktops
 // without a GPU: what changed since the last frame is scaled by
 // sharp_scale.cpp straight into the window's own pixels (or, when those

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_fullscreen.cpp - full screen, with a window manager or without one.
 // A window manager that follows the desktop's conventions names its window
 // on the root in _NET_SUPPORTING_WM_CHECK, and makes the window full screen

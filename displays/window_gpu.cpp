@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_gpu.cpp - the window's picture drawn by a GPU: the frame, through
 // the DAC, uploaded to a 320 x 200 texture when it changed, then scaled
 // "sharp bilinear" in two steps: nearest-neighbour into a texture of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_icon_pointer.cpp - the window's icon and its pointer. The icon is
 // the globe, taken from the program's own frames once it has turned for a
 // second (globe_icon.h), as its installed icons are. The pointer hides in

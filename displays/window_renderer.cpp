@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_renderer.cpp - what the window opens on: the desktop's video
 // driver, its starting size, and whether it draws on a GPU. Without a GPU
 // (no render node, or an OpenGL that is a software rasteriser) the CPU

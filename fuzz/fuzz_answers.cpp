@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fuzz_answers.cpp - what a terminal sends while it is asked what it can do
 // (its answers among keys typed meanwhile), arriving in two reads split
 // where the input's first byte says. Once no more can come, nothing may be

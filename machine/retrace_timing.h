@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // retrace_timing.h - the 70 Hz timing of the VGA's display, the one fact the
 // retrace (retrace.cpp) and the scan-out (scanout.cpp) both read: each
 // frame period begins with the vertical retrace, and the frame is scanned

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plasma_avx2.cpp - the plasma's rows filled 32 texels a store: each of the
 // 59 first rows 256 wide, as the plain loops, the last one 255.
 #if defined(__x86_64__)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plasma_avx512vbmi.cpp - the plasma with AVX-512's byte permutes: the wave
 // table held in four registers, 64 look-ups of it in two permutes (the
 // index's top bit choosing the half), so that the terms of 64 columns are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // plasma_render.h - the plasma's frame, one file of loops for each vector
 // set of the processor, and what they share. A texel is its column's term
 // plus its row's, which in byte arithmetic is the same sum as its six

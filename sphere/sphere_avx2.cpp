@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_avx2.cpp - the sphere draw with AVX2's byte shuffles: 32 pixels of
 // a row at a time, looked up in the 32, 64 or 128 texels from the first
 // one's on (16 to a shuffle, the results merged by the index's higher

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_avx512vbmi.cpp - the sphere draw with AVX-512's byte permutes: 64
 // pixels of a row at a time, each picked by one instruction from the 128
 // texels from the row's leftmost one on (the plasma's rows need no more),

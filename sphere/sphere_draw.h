@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_draw.h - the sphere draw's loops, one file for each vector set of
 // the processor, and what they share: where a row lies on the screen and
 // its pixels read one at a time. sphere_draw picks the loops; each draws

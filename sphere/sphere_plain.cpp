@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_plain.cpp - the sphere draw in plain C++, a pixel at a time from
 // the offset tables: the loops for a processor without vector sets (or with
 // them turned off), and what every other path must draw byte for byte.

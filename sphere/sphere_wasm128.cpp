@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_wasm128.cpp - see sphere_wasm128.h. Each screen row reads one
 // stretch of the texture, rising from the row's left end to its right:
 // 2 * (its widest column distance) + 1 texels from base minus that distance.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // sphere_wasm128.h - sphere_draw's path in WebAssembly's 128-bit vectors,
 // built where the compiler targets them (-msimd128): the same bytes as the
 // plain draw, many pixels an instruction. Private to the sphere module.

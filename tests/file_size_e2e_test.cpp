@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // file_size_e2e_test.cpp - the README's recordings and screenshots, made by
 // the real programs, are as small as other encoders make them: a recording
 // no larger than gifsicle -O3 makes of it, and a screenshot within 5 % of

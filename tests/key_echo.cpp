@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // key_echo.cpp - for the key tests: shows a black screen (in a window when
 // there is one, as the programs do) and prints every code the console
 // reports, one a line, until it reads a q. With --table it prints the

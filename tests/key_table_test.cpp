@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // key_table_test.cpp - the console's one key table (displays/key_table.h)
 // against the PC's own codes, as a PC BIOS reference lists them in hex, and
 // as the hosts can read it: every window name a key SDL knows, no terminal

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_pair_test.cpp - the pair writer when renames fail, as a failing
 // disk fails them (the temporary-file module's faults, temp_fail_renames):
 // the old pair is back, or there is one line that says which file holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rawconv_picture_test.cpp - the picture loader from memory, as the fuzz
 // target calls it, against the same loader from a file, as rawconv does:
 // the same pixels for each format, and its own limit on a picture's pixels.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # real_terminal_test.sh - rawglobe drawing in a real terminal on a virtual X
 # display, looked at in an X screenshot of the terminal's window: xterm as a
 # VT340 (sixel graphics, found by asking it: its TERM says plain xterm),

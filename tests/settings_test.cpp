@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // settings_test.cpp - every GLOBE_* setting at its limits and just past
 // them, each refusal word for word, as the machine's settings_parse and the
 // displays' display_settings_parse read them from one NAME=VALUE each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_query_test.cpp - the terminal asked what it can do. Its answers
 // taken out from among the keys typed meanwhile, whole or cut off; and the
 // real rawglobe on a terminal of the test's own (a pseudo-terminal whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // terminal_shot.cpp - the real terminals test's eye on what a terminal showed:
 //   terminal_shot bands NAME        writes NAME.raw and NAME.pal: a texture
 //                                   of bright bands, each row its own

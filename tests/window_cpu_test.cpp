@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // window_cpu_test.cpp - the window's picture as the CPU draws it (no GPU),
 // read back from the window's own pixels at several window sizes, against
 // a model of sharp scaling worked out here in floating point: the 4:3

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clock.js - the programs' clock in the page, replacing emscripten's own:
 // the browser's monotonic milliseconds, read through the performance object
 // taken once. Looking `performance` up on the window at every read costs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // convert.cpp - the page's picture converter, the module convert.js: a
 // picture the browser decoded is made into a NAME.raw / NAME.pal pair as
 // rawconv makes one, with rawconv's own size rule and limits

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keys_js.cpp - writes the page's keys.js: its template with the console's
 // key table (displays/key_table.h) put in, so that the page takes the same
 // keys as the native window. Run under node as the web edition is built:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // picture.js - a picture the user gives, made into a NAME.raw / NAME.pal
 // pair as rawconv makes one: decoded by the browser (any format it reads,
 // its EXIF orientation applied), refused in one line when rawconv would

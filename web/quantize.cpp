@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quantize.cpp - see quantize.h. The picture's colours are first gathered
 // on the DAC's own grid (64 levels a channel, each bin the mean of its
 // pixels), so that the k-means works on at most a few tens of thousands of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quantize.h - a picture reduced to a NAME.raw / NAME.pal pair's colours in
 // the page, as rawconv reduces it: at most 256 colours, each of the DAC's
 // 6-bit intensities, colour 0 black (the screen around the globe), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // webm.js - a WebM recording of the screen given its 4:3 display size.
 // The browser's recorder writes the canvas's 320 x 200 pixels and nothing
 // of their shape, so players would show them 1.6 times as wide as tall; a

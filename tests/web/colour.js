@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // colour.js - how far apart two pictures look: each pixel in CIELAB (sRGB,
 // D65 white) and the CIEDE2000 colour difference between two, as CIE
 // Publication 15 gives it (checked against the published test pairs in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // keys.test.js - the page's keys.js, as the web build wrote it, gives every
 // key of the console's key table the codes the native table gives it (as
 // key_echo --table prints it): with Shift held and without, Ctrl keeping a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // picture.test.js - any picture on the globe in the page, in headless
 // Chromium: a JPEG picked and a PNG dropped go on the globe, which shows
 // what the native rawglobe shows of the pair Save pair downloads; the
