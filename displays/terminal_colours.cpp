@@ -58,8 +58,13 @@ Lab din99d(uint32_t colour)
     return {325.22 * std::log(1 + 0.0036 * L), chroma * std::cos(hue), chroma * std::sin(hue)};
 }
 
-// The index libchafa makes of a cell all of `colour`, in `mode`.
-int chafa_index(ChafaCanvasMode mode, uint32_t colour)
+double distance2(const Lab& p, const Lab& q)
+{
+    return (p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b);
+}
+}
+
+int terminal_chafa_index(ChafaCanvasMode mode, uint32_t colour)
 {
     terminal_chafa_ready();
     ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -78,12 +83,6 @@ int chafa_index(ChafaCanvasMode mode, uint32_t colour)
     chafa_canvas_unref(canvas);
     chafa_canvas_config_unref(config);
     return full ? fg : bg;
-}
-
-double distance2(const Lab& p, const Lab& q)
-{
-    return (p.l - q.l) * (p.l - q.l) + (p.a - q.a) * (p.a - q.a) + (p.b - q.b) * (p.b - q.b);
-}
 }
 
 // A frame's changed cells are too little work to share out: libchafa's
@@ -127,7 +126,7 @@ void terminal_colours_make(const uint8_t* dac, ChafaCanvasMode mode, TerminalCol
         const int first = mode == CHAFA_CANVAS_MODE_INDEXED_16 ? 0 : 16, last = mode == CHAFA_CANVAS_MODE_INDEXED_16 ? 15 : 255;
         for (int i = first; i <= last; ++i) {
             uint32_t c = terminal_palette_colour(mode, i);
-            if (chafa_index(mode, c) != i) continue;
+            if (terminal_chafa_index(mode, c) != i) continue;
             pal.colour[pal.count] = c;
             pal.seen[pal.count++] = din99d(c);
         }

@@ -35,6 +35,10 @@ inline uint32_t terminal_colour_at(const TerminalColours& t, uint8_t c, unsigned
 // libchafa made ready for the terminal's canvases; before any is made.
 void terminal_chafa_ready();
 
+// The index of `mode`'s palette that libchafa makes of a cell all of
+// `colour`.
+int terminal_chafa_index(ChafaCanvasMode mode, uint32_t colour);
+
 // The RGBA bytes of the terminal's colour `index` in `mode`'s palette (for
 // the 256-colour modes, 16 to 255).
 uint32_t terminal_palette_colour(ChafaCanvasMode mode, int index);

@@ -108,7 +108,7 @@ size_t deflated_size(const std::string& rows)
 
 // The smallest deflated pixel data among the five filters for every row
 // and the filter per row whose bytes, as signed numbers, sum the smallest
-// (the PNG specification's own suggestion).
+// (the usual rule for choosing a filter row by row).
 size_t smallest_recoding(const IndexedPng& png)
 {
     size_t smallest = ~size_t(0);

@@ -213,26 +213,6 @@ TEST(Cells, BlackIsPlainBlackCells)
     }
 }
 
-// What libchafa makes of a cell all of one colour, as an index of `mode`.
-int chafa_index(ChafaCanvasMode mode, uint32_t colour)
-{
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, 1, 1);
-    chafa_canvas_config_set_canvas_mode(config, mode);
-    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    ChafaCanvas* canvas = chafa_canvas_new(config);
-    std::vector<uint32_t> pixels(64, colour);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(pixels.data()),
-                                 8, 8, 32);
-    gint fg, bg;
-    chafa_canvas_get_raw_colors_at(canvas, 0, 0, &fg, &bg);
-    gunichar symbol = chafa_canvas_get_char_at(canvas, 0, 0);
-    chafa_canvas_unref(canvas);
-    chafa_canvas_config_unref(config);
-    return symbol == 0x2588 ? fg : bg;
-}
-
 // The colours handed to libchafa are the terminal's own: each comes back
 // from it as the index whose colour it is. Black, and a DAC colour that is
 // one of the terminal's, are shown as they are, nothing mixed in; nothing
@@ -246,7 +226,7 @@ TEST(Colours, TheTerminalsOwnComeBackAsThemselves)
             TerminalColours t = cell_colours(dac(shift), mode);
             for (int c = 0; c < 256; ++c)
                 for (uint32_t shown : {t.near[c], t.far[c]}) {
-                    int index = chafa_index(mode, shown);
+                    int index = terminal_chafa_index(mode, shown);
                     EXPECT_EQ(terminal_palette_colour(mode, index), shown) << "colour " << c << " came back as " << index;
                 }
             EXPECT_EQ(t.near[0], black);
