@@ -83,13 +83,26 @@ place() {
   }'
 }
 
+# Starts openbox, its id in $openbox_pid, and waits up to 30 s (a machine
+# busy with other tests is slow) for it to manage the screen; fails at once
+# if it ends before.
+start_openbox() {
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  openbox_pid=$!
+  stop_pids+=($openbox_pid)
+  for _ in $(seq 300); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    kill -0 $openbox_pid 2>/dev/null || { echo "openbox ended: $(cat "$work/openbox.log")" >&2; return 1; }
+    sleep 0.1
+  done
+  kill $openbox_pid 2>/dev/null
+  return 1
+}
+
 # Alt+Enter both ways, in both programs, first with no window manager.
 for wm in none openbox; do
   if [ $wm = openbox ]; then
-    openbox --sm-disable >"$work/openbox.log" 2>&1 &
-    stop_pids+=($!)
-    openbox_pid=$!
-    wait_until sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    start_openbox || start_openbox || fail "openbox did not start: $(tr '\n' ' ' <"$work/openbox.log")"
   fi
   for program in plasmaglobe rawglobe; do
     what="$program, window manager $wm"
