@@ -5,6 +5,8 @@
 // draws instead (window_cpu.cpp), at a fraction of what a renderer costs.
 #include "window.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <dirent.h>
 
 #include <algorithm>
@@ -61,6 +63,20 @@ bool renders_in_software(SDL_Renderer* r)
         if (std::strstr(name, soft)) return true;
     return false;
 }
+
+// SDL wakes its own wait for events with an event sent to the window on a
+// second connection to the X display, which the server may take after the
+// window is closed on the first: the error that comes back is no fault,
+// while Xlib's own answer to it ends the program with status 1 as the
+// window closes. The same holds for an event sent to a window that went
+// away meanwhile (a drag's source, a clipboard's asker); every other error
+// goes on to the handler before.
+XErrorHandler before;
+int on_x_error(Display* d, XErrorEvent* e)
+{
+    if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
+    return before ? before(d, e) : 0;
+}
 }
 
 // A desktop to open the window on: X11 or Wayland, or whatever driver the
@@ -76,6 +92,13 @@ bool window_open_video(const char** why)
         return false;
     }
     if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    // Before SDL's video starts, which puts back the handler it found as it
+    // ends, just before the error can come; once, for the run.
+    static bool handled;
+    if (!handled) {
+        handled = true;
+        before = XSetErrorHandler(on_x_error);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         *why = SDL_GetError();
         return false;
