@@ -6,7 +6,7 @@
 // sequence split between two reads is put together again, and an Escape
 // that nothing follows for a moment is the Escape key. Each poll takes all
 // that is waiting, and while a paste streams in, what comes within a few
-// milliseconds more, so that a big paste goes in at once and Ctrl+C after
+// milliseconds of the last read, so that a big paste goes in at once and Ctrl+C after
 // it (which the terminal holds back while its queue is full) acts soon; the
 // keyboard buffer keeps the first keys and drops the rest, as a full one
 // did. At most a mebibyte a poll, so that endless input lets frames go on.
@@ -21,9 +21,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -40,22 +41,71 @@ steady::time_point unfinished_since;
 
 enum class Match { none, whole, start };
 
+// The table's terminal sequences, each with its bytes packed in a word,
+// so that a key is matched in a few instructions (a paste brings millions).
+struct Sequence {
+    uint32_t bytes;   // byte i at bits 8i
+    size_t len;
+    const ConsoleKey* key;
+};
+constexpr size_t longest = 4;
+
+constexpr size_t length(const char* s)
+{
+    size_t n = 0;
+    while (s[n]) ++n;
+    return n;
+}
+
+constexpr size_t sequence_count()
+{
+    size_t n = 0;
+    for (const ConsoleKey& k : console_keys)
+        for (const char* s : k.terminal) n += s != nullptr;
+    return n;
+}
+
+constexpr uint32_t packed(const char* p, size_t n)
+{
+    uint32_t word = 0;
+    for (size_t i = 0; i < n && i < longest; ++i) word |= uint32_t(static_cast<unsigned char>(p[i])) << (8 * i);
+    return word;
+}
+
+constexpr uint32_t first_bytes(size_t n) { return n >= longest ? ~uint32_t(0) : (uint32_t(1) << (8 * n)) - 1; }
+
+constexpr std::array<Sequence, sequence_count()> sequences = [] {
+    std::array<Sequence, sequence_count()> all{};
+    size_t i = 0;
+    for (const ConsoleKey& k : console_keys)
+        for (const char* s : k.terminal)
+            if (s) all[i++] = {packed(s, length(s)), length(s), &k};
+    return all;
+}();
+
+static_assert([] {
+    for (const Sequence& s : sequences)
+        if (s.len == 0 || s.len > longest) return false;
+    return true;
+}(), "terminal sequences of one to four bytes, which a word holds");
+
 // Whether the `n` bytes at `p` (after an Escape) begin a key's sequence,
 // with its length and key, or are the start of one still coming.
 Match match_sequence(const char* p, size_t n, size_t* len, const ConsoleKey** key)
 {
+    const uint32_t word = packed(p, n);
     Match found = Match::none;
-    for (const ConsoleKey& k : console_keys)
-        for (const char* s : k.terminal) {
-            if (!s) break;
-            size_t l = std::strlen(s);
-            if (l <= n && std::memcmp(p, s, l) == 0) {
-                *len = l;
-                *key = &k;
+    for (const Sequence& s : sequences) {
+        if (s.len <= n) {
+            if ((word & first_bytes(s.len)) == s.bytes) {
+                *len = s.len;
+                *key = s.key;
                 return Match::whole;
             }
-            if (l > n && std::memcmp(p, s, n) == 0) found = Match::start;
+        } else if ((word & first_bytes(n)) == (s.bytes & first_bytes(n))) {
+            found = Match::start;
         }
+    }
     return found;
 }
 
@@ -110,20 +160,18 @@ void stdin_keys_poll(int timeout_ms)
                                                                           (steady::now() - unfinished_since));
         wait = std::clamp(int(left.count()) + 1, 0, wait);
     }
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    pollfd fd{terminal_keys_fd(), POLLIN, 0};
     // A read of more than typing gives has more behind it, which the writer
     // (the terminal, tmux pasting) sends once there is room: worth waiting
-    // for, up to a few milliseconds a poll.
+    // for, up to a few milliseconds after each such read, so that the poll
+    // takes the paste as fast as it streams in.
     ssize_t n = 0;
-    const auto wait_until = steady::now() + paste_wait;
-    auto more_within = [&] {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wait_until - steady::now()).count();
-        return n >= pasted ? int(std::max<decltype(left)>(left, 0)) : 0;
-    };
+    auto more_within = [&] { return n >= pasted ? int(paste_wait.count()) : 0; };
     for (size_t taken = 0; taken < poll_at_most && poll(&fd, 1, !taken ? wait : more_within()) > 0;) {
         char bytes[read_at_most];
-        n = fd.revents & POLLIN ? read(STDIN_FILENO, bytes, sizeof bytes) : 0;
+        n = fd.revents & POLLIN ? read(fd.fd, bytes, sizeof bytes) : 0;
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) break;   // taken from the queue meanwhile (Ctrl+C, Ctrl+Z)
         if (n <= 0) {   // closed or not readable
             at_end = true;
             settle_unfinished(true);

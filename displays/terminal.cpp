@@ -8,6 +8,7 @@
 
 #include "signals.h"
 
+#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ namespace {
 volatile sig_atomic_t keys_raw, screen_on;
 termios saved, raw;
 bool hooked;
+// The terminal opened anew for the keys, not waiting when nothing is there:
+// a read after poll said keys were waiting blocks otherwise when Ctrl+C or
+// Ctrl+Z empties the terminal's queue in between. Standard input's own
+// description, shared with the shell, is left as it is.
+int keys_fd = -1;
 
 const char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 const char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -73,8 +79,13 @@ bool terminal_keys_raw()
     hook();
     if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return false;
     keys_raw = 1;
+    char name[256];
+    if (ttyname_r(STDIN_FILENO, name, sizeof name) == 0)
+        keys_fd = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);   // else standard input, as it is
     return true;
 }
+
+int terminal_keys_fd() { return keys_fd >= 0 ? keys_fd : STDIN_FILENO; }
 
 void terminal_screen_enter()
 {

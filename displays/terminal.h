@@ -9,6 +9,9 @@
 // Raw keys: no echo, no line buffering; false when standard input is no
 // terminal.
 bool terminal_keys_raw();
+// Where to read the keys from: once they are raw, a read of it that finds
+// nothing fails with EAGAIN rather than waiting; else standard input.
+int terminal_keys_fd();
 // The alternate screen with the cursor hidden, for a picture drawn there.
 void terminal_screen_enter();
 void terminal_screen_leave();

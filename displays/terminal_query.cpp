@@ -103,13 +103,13 @@ bool one_terminal()
 // Reads what came within `ms` into `unread`; false at the input's end.
 bool read_some(int ms)
 {
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
+    pollfd fd{terminal_keys_fd(), POLLIN, 0};
     int ready = poll(&fd, 1, ms);
     if (ready <= 0) return ready == 0 || errno == EINTR;
     char bytes[4096];
-    ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    ssize_t n = read(fd.fd, bytes, sizeof bytes);
     if (n > 0) unread.append(bytes, size_t(n));
-    return n > 0 || (n < 0 && errno == EINTR);
+    return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
 // Takes the answers in `unread` into `a`, the rest handed on as keys (all
