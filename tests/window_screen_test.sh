@@ -62,17 +62,26 @@ finish() {
   [ $status -eq 0 ] || fail "$1: exit status $status"
 }
 
-# Where the globe shows in window NAME of W x H: its lit box must sit where
-# the 4:3 picture centred in the window puts it, centred across and at the
-# picture's top, and take the share SHARE of the picture's width. Without
-# SHARE, prints the share seen (the first look fixes it).
+# Where the globe shows in window NAME of W x H: its lit box, over the
+# last third of a second of half a second's looks (a dark patch of plasma
+# at its edge narrows one frame's; the first looks may come before the
+# window is drawn anew at its new size), must sit where the 4:3 picture centred in the window puts it,
+# centred across and at the picture's top, and take the share SHARE of the
+# picture's width. Without SHARE, prints the share seen (the first look
+# fixes it).
 place() {
-  "$bin/xgrab" "$1" 0.3 "$work/place.png" >"$work/samples" 2>"$work/xgrab.err" || { echo "no picture read: $(cat "$work/xgrab.err")"; return 1; }
-  tail -n 1 "$work/samples" | awk -v w="$2" -v h="$3" -v share="${4:-}" '{
+  "$bin/xgrab" "$1" 0.5 "$work/place.png" >"$work/samples" 2>"$work/xgrab.err" || { echo "no picture read: $(cat "$work/xgrab.err")"; return 1; }
+  awk -v w="$2" -v h="$3" -v share="${4:-}" '
+  $1 >= 170 && $3 >= 0 {
+    if (!lit || $3 < left) left = $3
+    if (!lit || $4 < top) top = $4
+    if (!lit || $5 > right) right = $5
+    lit = 1
+  }
+  END {
     if (w * 3 > h * 4) { ph = h; pw = int(h * 4 / 3) } else { pw = w; ph = int(w * 3 / 4) }
     px = int((w - pw) / 2); py = int((h - ph) / 2)
-    left = $3; top = $4; right = $5
-    if (left < 0) { print "the window is black"; exit 1 }
+    if (!lit) { print "the window is black"; exit 1 }
     s = (right - left + 1) / pw; centre = (left + right + 1) / 2
     if (centre < px + pw * 0.49 || centre > px + pw * 0.51) {
       print "the globe is centred at x " centre ", the picture spans " px " to " px + pw; exit 1 }
@@ -80,7 +89,7 @@ place() {
     if (share != "" && (s < share * 0.96 || s > share * 1.04)) {
       print "the globe takes " s " of the picture'"'"'s width, before " share; exit 1 }
     print s
-  }'
+  }' "$work/samples"
 }
 
 # Starts openbox, its id in $openbox_pid, and waits up to 30 s (a machine
