@@ -4,12 +4,13 @@
 // sequences of keys without a character (arrows, function keys) become 0
 // and the key's scan code, as the console reports them (key_table.h); a
 // sequence split between two reads is put together again, and an Escape
-// that nothing follows for a moment is the Escape key. Each poll takes all
-// that is waiting, and while a paste streams in, what comes within a few
-// milliseconds of the last read, so that a big paste goes in at once and Ctrl+C after
-// it (which the terminal holds back while its queue is full) acts soon; the
-// keyboard buffer keeps the first keys and drops the rest, as a full one
-// did. At most a mebibyte a poll, so that endless input lets frames go on.
+// that nothing follows for a moment (longer when a paste's read ends in
+// it) is the Escape key. Each poll takes all that is waiting, and while a
+// paste streams in, what comes within a few milliseconds of the last read,
+// so that a big paste goes in at once and Ctrl+C after it (which the
+// terminal holds back while its queue is full) acts soon; the keyboard
+// buffer keeps the first keys and drops the rest, as a full one did. At
+// most a mebibyte a poll, so that endless input lets frames go on.
 #include "stdin_keys.h"
 
 #include "key_table.h"
@@ -34,10 +35,15 @@ constexpr size_t poll_at_most = size_t(1) << 20;   // a poll
 constexpr ssize_t pasted = 512;                    // a read as large as this is no typing
 constexpr auto paste_wait = std::chrono::milliseconds(5);
 constexpr auto lone_escape_after = std::chrono::milliseconds(50);
+// A sequence cut off at the end of a paste's read is the rest of it still
+// on its way (a busy writer, a slow link), not an Escape typed: it is given
+// longer, so that a pause in the stream does not end the run.
+constexpr auto cut_in_paste_after = std::chrono::seconds(1);
 
 bool started, at_end, from_terminal;
 std::string unfinished;          // the start of a sequence, waiting for the rest
 steady::time_point unfinished_since;
+std::chrono::milliseconds unfinished_for = lone_escape_after;   // how long it may wait
 
 enum class Match { none, whole, start };
 
@@ -137,7 +143,7 @@ void push_bytes(const std::string& bytes, bool finished)
 // The unfinished sequence, if its time is up (or no more can come).
 void settle_unfinished(bool no_more)
 {
-    if (unfinished.empty() || (!no_more && steady::now() - unfinished_since < lone_escape_after)) return;
+    if (unfinished.empty() || (!no_more && steady::now() - unfinished_since < unfinished_for)) return;
     std::string bytes;
     bytes.swap(unfinished);
     push_bytes(bytes, true);
@@ -156,7 +162,7 @@ void stdin_keys_poll(int timeout_ms)
     }
     int wait = timeout_ms;
     if (!unfinished.empty()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(lone_escape_after -
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(unfinished_for -
                                                                           (steady::now() - unfinished_since));
         wait = std::clamp(int(left.count()) + 1, 0, wait);
     }
@@ -182,6 +188,7 @@ void stdin_keys_poll(int timeout_ms)
         all.assign(unfinished).append(bytes, size_t(n));
         unfinished.clear();   // the moment runs from the bytes last read
         push_bytes(all, false);
+        unfinished_for = n >= pasted ? cut_in_paste_after : lone_escape_after;
     }
     settle_unfinished(false);
 }
@@ -192,4 +199,5 @@ void stdin_keys_feed(const char* bytes, size_t n)
     std::string all = unfinished + std::string(bytes, n);
     unfinished.clear();
     push_bytes(all, false);
+    unfinished_for = lone_escape_after;
 }

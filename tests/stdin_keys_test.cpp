@@ -2,7 +2,8 @@
 // stdin_keys_test.cpp - keys typed into a terminal (a pseudo-terminal on
 // standard input), as the programs read them without a window: escape
 // sequences become 0 and a scan code also when they arrive in two parts,
-// an Escape that nothing follows is the Escape key, and a poll takes all
+// an Escape that nothing follows is the Escape key (a sequence cut at the
+// end of a paste's read waits longer for its rest), and a poll takes all
 // that is waiting, the keyboard keeping the first fifteen keys. Every
 // sequence of the console's key table gives that key's codes.
 #include "key_table.h"
@@ -39,6 +40,13 @@ protected:
     int master = -1, slave = -1;
 };
 
+// What the terminal holds for the program to read.
+int waiting(int fd)
+{
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
 TEST_F(TypedKeys, ASequenceInTwoPartsIsOneKey)
 {
     struct Case {
@@ -73,6 +81,24 @@ TEST_F(TypedKeys, EverySequenceOfTheKeyTableIsItsKey)
         }
 }
 
+TEST_F(TypedKeys, ASequenceCutAtTheEndOfAPasteWaitsLongerForItsRest)
+{
+    // The stream pauses a tenth of a second right inside an Up: that is
+    // the paste's writer, slow, not an Escape typed.
+    std::string paste(600, 'x');
+    type(paste + "\x1b[");
+    for (int i = 0; i < 500 && waiting(slave) < int(paste.size()) + 2; ++i) usleep(2000);
+    ASSERT_EQ(waiting(slave), int(paste.size()) + 2) << "the terminal did not queue the paste";
+    EXPECT_EQ(keys(), std::vector<int>(15, 'x')) << "not the first fifteen keys of the paste";
+    std::vector<int> meanwhile;
+    for (int i = 0; i < 10; ++i, usleep(10000))
+        while (pc_kbhit()) meanwhile.push_back(pc_getch());
+    EXPECT_EQ(meanwhile, std::vector<int>{}) << "the cut sequence was taken for keys of its own";
+    type("A");
+    usleep(20000);
+    EXPECT_EQ(keys(), (std::vector<int>{0, 72})) << "the sequence put together again is not Up";
+}
+
 TEST_F(TypedKeys, AnEscapeThatNothingFollowsIsTheEscapeKey)
 {
     type("\x1b");
@@ -80,13 +106,6 @@ TEST_F(TypedKeys, AnEscapeThatNothingFollowsIsTheEscapeKey)
     type("\x1bx");
     usleep(20000);
     EXPECT_EQ(keys(), (std::vector<int>{27, 'x'})) << "an Escape followed by no sequence";
-}
-
-// What the terminal holds for the program to read.
-int waiting(int fd)
-{
-    int n = 0;
-    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
 }
 
 TEST_F(TypedKeys, APollTakesAllThatIsWaiting)
