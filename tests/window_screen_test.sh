@@ -48,7 +48,8 @@ start() {
   env "$@" "$bin/$program" "${args[@]}" >"$work/out" 2>"$work/err" &
   pid=$!
   stop_pids+=($pid)
-  wid=$("$bin/xgrab" --id "$program") || fail "$program: no window appeared"
+  wid=$("$bin/xgrab" --id "$program") ||
+    fail "$program: no window appeared (what the screen holds: $(xwininfo -root -tree 2>&1 | grep -v '(has no name)' | tr -s ' \n' ' '))"
 }
 
 # Ends the program started with a key and checks it ended well.
@@ -93,14 +94,16 @@ place() {
 }
 
 # Starts openbox, its id in $openbox_pid, and waits up to 30 s (a machine
-# busy with other tests is slow) for it to manage the screen; fails at once
-# if it ends before.
+# busy with other tests is slow) for it to manage the screen: its list of
+# the windows it manages, which it makes once it has taken over those
+# already there (a window mapped earlier, as soon as it has claimed the
+# screen, may be missed and never shown); fails at once if it ends before.
 start_openbox() {
   openbox --sm-disable >"$work/openbox.log" 2>&1 &
   openbox_pid=$!
   stop_pids+=($openbox_pid)
   for _ in $(seq 300); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+    xprop -root _NET_SUPPORTING_WM_CHECK _NET_CLIENT_LIST 2>/dev/null | grep -c "window id" | grep -qx 2 && return 0
     kill -0 $openbox_pid 2>/dev/null || { echo "openbox ended: $(cat "$work/openbox.log")" >&2; return 1; }
     sleep 0.1
   done
