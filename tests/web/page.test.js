@@ -90,7 +90,7 @@ describe("each program leaves the native picture for the same settings", () => {
             if (c.give) {
                 await support.waitForEnd(page);   // the address's own run, plasmaglobe, first
                 await givePair(page, c.give, c.as || "stripes");
-                await page.waitForSelector('#monitor[data-run="running"]', {state: "attached"});
+                await support.waitForRun(page, "rawglobe");
             }
             const kept = await keptScreenshot(page);
             await support.waitForEnd(page);
@@ -239,8 +239,7 @@ describe("a picture of one's own", () => {
         await page.selectOption("#program", "pair");
         await page.setInputFiles("#files", [{name: "short.raw", mimeType: "application/octet-stream", buffer: pair.raw.subarray(0, 1000)},
                                             {name: "short.pal", mimeType: "application/octet-stream", buffer: pair.pal}]);
-        await page.waitForSelector('#monitor[data-run="running"]', {state: "attached"});
-        await support.waitForEnd(page);
+        await support.waitForRun(page, "rawglobe", {ended: true});
         fs.writeFileSync(path.join(pairDir, "short.raw"), pair.raw.subarray(0, 1000));
         fs.writeFileSync(path.join(pairDir, "short.pal"), pair.pal);
         const native = support.runNative("rawglobe", [path.join(pairDir, "short")]);

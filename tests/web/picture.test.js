@@ -186,7 +186,7 @@ describe("a picture goes on the globe", () => {
             const page = await support.openPage(browser, server, {frames: c.frames, screenshot: 1});
             await support.waitForEnd(page);
             await givePicture(page, c.file, {how: c.how});
-            await page.waitForSelector('#monitor[data-run="running"]', {state: "attached"});
+            await support.waitForRun(page, "rawglobe");
             const image = await page.waitForSelector("img#screenshot", {state: "attached"});
             const kept = support.decodePng(support.dataUrlBytes(await image.getAttribute("src")));
             await support.waitForEnd(page);

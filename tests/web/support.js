@@ -83,6 +83,13 @@ async function openPage(browser, server, query = {}, {fromFile = false, viewport
 function waitForMode(page, mode) { return page.waitForSelector(`#monitor[data-mode="${mode}"]`, {state: "attached"}); }
 function waitForEnd(page) { return page.waitForSelector('#monitor[data-run="ended"]', {state: "attached"}); }
 
+// Waits for a run of `program` to have started (and, with `ended`, to have
+// ended): read off the page's own state, since a run that ends at once is
+// "running" on the screen for too short a moment to be seen.
+function waitForRun(page, program, {ended = false} = {}) {
+    return page.waitForFunction(([p, e]) => pageState.run?.program === p && (!e || pageState.run.ended), [program, ended]);
+}
+
 // The text screen's rows, without the empty ones below the last line.
 async function textRows(page) {
     const rows = (await page.textContent("#text")).split("\n");
@@ -200,6 +207,6 @@ function makePair(w, h) {
 }
 
 module.exports = {
-    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, waitForMode, waitForEnd, textRows, screenRows, runNative,
+    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, waitForMode, waitForEnd, waitForRun, textRows, screenRows, runNative,
     nativeScreenshot, decodePng, dataUrlBytes, assertSamePicture, shownPicture, makePair,
 };
