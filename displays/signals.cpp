@@ -62,6 +62,7 @@ void on_stop(int sig)
     std::raise(sig);   // stopped here until continued
     terminal_set_up_again();
     continued = true;
+    terminal_drawing_resume();
     install(sig, on_stop);
     errno = saved_errno;
 }

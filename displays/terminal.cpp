@@ -12,9 +12,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 // What the program asked for; put back and set up again from signal
@@ -27,6 +29,13 @@ bool hooked;
 // Ctrl+Z empties the terminal's queue in between. Standard input's own
 // description, shared with the shell, is left as it is.
 int keys_fd = -1;
+// The drawing thread's writes and the put-back: from the put-back until
+// the terminal is set up again (a stop; the end) nothing is drawn, and the
+// put-back waits for a frame being written to be whole first, so that no
+// part of a picture lands on the normal screen over the shell.
+std::atomic<bool> drawing_held, drawing_writes;
+static_assert(std::atomic<bool>::is_always_lock_free, "flags a signal handler reads and sets");
+constexpr int frame_wait_ms = 250;   // a terminal that takes no more is not waited for longer
 
 const char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 const char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -41,10 +50,14 @@ void hook()
 }
 }
 
-// Async-signal-safe: only write and tcsetattr. A terminal that takes no
-// more output cannot be put back either, so a failed write is let be.
+// Async-signal-safe: only write, tcsetattr, nanosleep and lock-free
+// atomics. A terminal that takes no more output cannot be put back either,
+// so a failed write is let be.
 void terminal_put_back()
 {
+    drawing_held = true;
+    const timespec ms{0, 1000000};
+    for (int i = 0; i < frame_wait_ms && drawing_writes; ++i) nanosleep(&ms, nullptr);
     if (screen_on) terminal_write(leave_screen, sizeof leave_screen - 1);
     if (keys_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
@@ -54,6 +67,17 @@ void terminal_set_up_again()
 {
     if (keys_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     if (screen_on) terminal_write(enter_screen, sizeof enter_screen - 1);
+}
+
+void terminal_drawing_resume() { drawing_held = false; }
+
+bool terminal_write_drawing(const char* s, size_t n, bool* dropped)
+{
+    drawing_writes = true;   // before looking, so that a put-back now waits for it
+    *dropped = drawing_held;
+    bool written = *dropped || terminal_write(s, n);
+    drawing_writes = false;
+    return written;
 }
 
 bool terminal_write(const char* s, size_t n)

@@ -16,9 +16,15 @@ int terminal_keys_fd();
 void terminal_screen_enter();
 void terminal_screen_leave();
 // Puts back what was changed, or sets it up again after a stop; both safe
-// in a signal handler.
+// in a signal handler. From the put-back the drawing is held (below) until
+// terminal_drawing_resume, which a stop calls once it goes on.
 void terminal_put_back();
 void terminal_set_up_again();
+void terminal_drawing_resume();
+// For the thread that draws on the alternate screen: as terminal_write,
+// but while the drawing is held nothing is written, and `dropped` says so;
+// a put-back waits for a write under way to end first.
+bool terminal_write_drawing(const char* s, size_t n, bool* dropped);
 // Writes all of `s` to standard output, retrying when a signal interrupts;
 // false when the terminal takes no more. Safe in a signal handler.
 bool terminal_write(const char* s, size_t n);

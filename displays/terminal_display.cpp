@@ -113,9 +113,16 @@ bool same_size(const winsize& a, const winsize& b)
     return a.ws_col == b.ws_col && a.ws_row == b.ws_row && a.ws_xpixel == b.ws_xpixel && a.ws_ypixel == b.ws_ypixel;
 }
 
+// What was not written while the drawing was held (a stop) is drawn anew
+// once it goes on: the layout first, and then the whole picture.
 void send(const std::string& s)
 {
-    if (!gone && !terminal_write(s.data(), s.size())) gone = true;
+    bool dropped = false;
+    if (!gone && !terminal_write_drawing(s.data(), s.size(), &dropped)) gone = true;
+    if (dropped) {
+        size = {};
+        shown_valid = false;
+    }
 }
 
 // The picture's place for the terminal's size `ws`, centred; the screen

@@ -51,6 +51,7 @@ check_restored() {
   tm send-keys -t globe 'stty -a | grep -o -- "-*echo " | head -n 1; echo shell-works' Enter
   wait_for screen '^shell-works' || fail "the shell does not answer ($1)"
   tm capture-pane -p -t globe | grep -q '^echo *$' || fail "echo not restored ($1)"
+  ! tm capture-pane -e -p -t globe | grep -q -- "$coloured" || fail "part of the picture drawn over the shell ($1)"
 }
 
 start_shell key
