@@ -56,6 +56,19 @@ ChafaTermInfo* xterm_info()
     return chafa_term_db_detect(chafa_term_db_get_default(), envp);
 }
 
+// The Earth's frames in turn, each with the one before it.
+struct Step {
+    const uint8_t* was;
+    const uint8_t* now;
+};
+Step step(size_t* at)
+{
+    const auto& frames = earth().frames;
+    const uint8_t* was = frames[*at].data();
+    *at = (*at + 1) % frames.size();
+    return {was, frames[*at].data()};
+}
+
 // One frame of cells: what changed since the last, made again and sent.
 void cells_frame(benchmark::State& state, ChafaCanvasMode mode)
 {
@@ -69,12 +82,10 @@ void cells_frame(benchmark::State& state, ChafaCanvasMode mode)
     size_t at = 0;
     std::string out;
     for (auto _ : state) {
-        const auto& frames = earth().frames;
-        const uint8_t* now = frames[at].data();
-        at = (at + 1) % frames.size();
-        ScaleRect changed = frame_changed_rect(frames[at].data(), now, nullptr);
+        Step f = step(&at);
+        ScaleRect changed = frame_changed_rect(f.now, f.was, nullptr);
         out.clear();
-        terminal_cells_draw(frames[at].data(), colours, changed, out);
+        terminal_cells_draw(f.now, colours, changed, out);
         benchmark::DoNotOptimize(out.data());
     }
     terminal_cells_end();
@@ -93,13 +104,11 @@ void graphics_frame(benchmark::State& state, bool kitty)
     size_t at = 0;
     std::string out;
     for (auto _ : state) {
-        const auto& frames = earth().frames;
-        const uint8_t* now = frames[at].data();
-        at = (at + 1) % frames.size();
+        Step f = step(&at);
         out.clear();
-        ScaleRect cells = terminal_graphics_cells(g, frame_changed_rect(frames[at].data(), now, nullptr));
-        if (kitty) terminal_kitty_image(g, cells, 2, frames[at].data(), colour, out);
-        else terminal_sixel_image(g, cells, frames[at].data(), earth().dac, out);
+        ScaleRect cells = terminal_graphics_cells(g, frame_changed_rect(f.now, f.was, nullptr));
+        if (kitty) terminal_kitty_image(g, cells, 2, f.now, colour, out);
+        else terminal_sixel_image(g, cells, f.now, earth().dac, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["bytes"] = double(out.size());

@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace {
 using steady = std::chrono::steady_clock;
@@ -56,13 +57,6 @@ struct Sequence {
 };
 constexpr size_t longest = 4;
 
-constexpr size_t length(const char* s)
-{
-    size_t n = 0;
-    while (s[n]) ++n;
-    return n;
-}
-
 constexpr size_t sequence_count()
 {
     size_t n = 0;
@@ -85,7 +79,10 @@ constexpr std::array<Sequence, sequence_count()> sequences = [] {
     size_t i = 0;
     for (const ConsoleKey& k : console_keys)
         for (const char* s : k.terminal)
-            if (s) all[i++] = {packed(s, length(s)), length(s), &k};
+            if (s) {
+                size_t n = std::string_view(s).size();
+                all[i++] = {packed(s, n), n, &k};
+            }
     return all;
 }();
 

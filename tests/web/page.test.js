@@ -11,10 +11,9 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
-const {after, before, describe, test} = require("node:test");
+const {describe, test} = require("node:test");
 const support = require("./support.js");
 
-let browser, server;
 const pairDir = fs.mkdtempSync(path.join(os.tmpdir(), "globe-pair-"));
 const pair = support.makePair(200, 90);
 // The same pair also under the sample's own name, which must not matter.
@@ -23,15 +22,7 @@ for (const name of ["stripes", "earth"]) {
     fs.writeFileSync(path.join(pairDir, `${name}.pal`), pair.pal);
 }
 
-before(async () => {
-    browser = await support.launch();
-    server = await support.serve();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-    fs.rmSync(pairDir, {recursive: true, force: true});
-});
+const openPage = support.pagesOfOneBrowser(() => fs.rmSync(pairDir, {recursive: true, force: true}));
 
 // Gives the page the pair as a user would: picked with the file chooser, or
 // dropped onto the page, as NAME.raw and NAME.pal.
@@ -86,7 +77,7 @@ describe("each program leaves the native picture for the same settings", () => {
             const args = c.give ? [path.join(pairDir, c.as || "stripes")]
                        : c.program === "rawglobe" ? [path.join(support.sourceDir, "assets", "earth")] : [];
             const native = support.nativeScreenshot(c.program, args, c.query);
-            const page = await support.openPage(browser, server, {...c.query, screenshot: 1}, {fromFile: c.fromFile});
+            const page = await openPage({...c.query, screenshot: 1}, {fromFile: c.fromFile});
             if (c.give) {
                 await support.waitForEnd(page);   // the address's own run, plasmaglobe, first
                 await givePair(page, c.give, c.as || "stripes");
@@ -109,7 +100,7 @@ describe("keys typed into the page reach the program", () => {
     // Chosen on the page, while plasmaglobe runs: the keys then go to the
     // new run, not to the choice.
     test("rawglobe ignores another key; Escape ends it and its banner shows", async () => {
-        const page = await support.openPage(browser, server);
+        const page = await openPage();
         await support.waitForMode(page, "graphics");
         await page.selectOption("#program", "earth");
         await page.waitForFunction(() => pageState.run.program === "rawglobe" && pageState.run.frameCount > 0);
@@ -127,7 +118,7 @@ describe("keys typed into the page reach the program", () => {
 
     test("any key ends plasmaglobe", async () => {
         for (const key of ["q", "ArrowUp", "Escape"]) {
-            const page = await support.openPage(browser, server);
+            const page = await openPage();
             await support.waitForMode(page, "graphics");
             await page.keyboard.press(key);
             await support.waitForEnd(page);
@@ -139,7 +130,7 @@ describe("keys typed into the page reach the program", () => {
     });
 
     test("keys give the console's codes, as in the window", async () => {
-        const page = await support.openPage(browser, server, {frames: 0});
+        const page = await openPage({frames: 0});
         const cases = [
             {key: "a", codes: [97], why: "a character is its ASCII code"},
             {key: "A", shift: true, codes: [65], why: "shifted, the capital"},
@@ -188,7 +179,7 @@ describe("bad settings in the address are refused as natively", () => {
             const [[, value]] = Object.entries(c.query).filter(([k]) => k !== "program");
             const native = support.runNative(c.query.program || "plasmaglobe", [], {[c.variable]: value});
             assert.equal(native.status, 2, "natively refused");
-            const page = await support.openPage(browser, server, c.query);
+            const page = await openPage(c.query);
             await support.waitForEnd(page);
             assert.deepEqual(await support.textRows(page), support.screenRows(native.stderr.trimEnd()));
             assert.equal(await page.evaluate(() => pageState.run.frameCount), 0, "no frame was shown");
@@ -201,7 +192,7 @@ describe("bad settings in the address are refused as natively", () => {
     ];
     for (const c of pageCases)
         test(`${new URLSearchParams(c.query)}: the page's own settings`, async () => {
-            const page = await support.openPage(browser, server, c.query);
+            const page = await openPage(c.query);
             await support.waitForEnd(page);
             assert.deepEqual(await support.textRows(page), support.screenRows(c.line));
             assert.equal(await page.evaluate(() => pageState.run), null, "no program was started");
@@ -222,7 +213,7 @@ describe("a picture of one's own", () => {
     ];
     for (const c of cases)
         test(`is refused in one line with ${c.why}`, async () => {
-            const page = await support.openPage(browser, server, {frames: 0});
+            const page = await openPage({frames: 0});
             await support.waitForEnd(page);
             await page.selectOption("#program", "pair");
             await page.setInputFiles("#files", Object.entries(c.files).map(
@@ -234,7 +225,7 @@ describe("a picture of one's own", () => {
         });
 
     test("that does not load ends rawglobe with the loader's line, as natively", async () => {
-        const page = await support.openPage(browser, server, {frames: 0});
+        const page = await openPage({frames: 0});
         await support.waitForEnd(page);
         await page.selectOption("#program", "pair");
         await page.setInputFiles("#files", [{name: "short.raw", mimeType: "application/octet-stream", buffer: pair.raw.subarray(0, 1000)},
@@ -254,7 +245,7 @@ describe("the screen and its buttons", () => {
     // palette's colours, where a smooth scaling would blend neighbours.
     test("the screen is 4:3 and sharp, in any window and in full screen", async () => {
         for (const viewport of [{width: 1200, height: 700}, {width: 500, height: 900}]) {
-            const page = await support.openPage(browser, server, {}, {viewport});
+            const page = await openPage({}, {viewport});
             await support.waitForMode(page, "graphics");
             await page.waitForFunction(() => pageState.run.frameCount > 2);
             for (const where of ["window", "full screen"]) {
@@ -297,7 +288,7 @@ describe("the screen and its buttons", () => {
     // about twice; the page draws each once, and leaves it for the second.
     test("a frame the VGA scans out again is not drawn again", async () => {
         const frames = 60;
-        const page = await support.openPage(browser, server, {fps: 35, frames});
+        const page = await openPage({fps: 35, frames});
         await support.waitForEnd(page);
         const run = await page.evaluate(() => ({scanned: pageState.run.frameCount, drawn: pageState.run.drawCount}));
         assert.ok(run.drawn <= frames + 1, `${run.drawn} frames drawn of the ${frames} the program drew`);
@@ -309,7 +300,7 @@ describe("the screen and its buttons", () => {
     // the page; once the program has left graphics mode there is no
     // picture on the screen to save, and the button is off.
     test("the screenshot button downloads the frame on the screen, until the program leaves graphics mode", async () => {
-        const page = await support.openPage(browser, server, {frames: 300});
+        const page = await openPage({frames: 300});
         await support.waitForMode(page, "graphics");
         await page.waitForFunction(() => pageState.run.frameCount > 10);
         const [download, shown] = await Promise.all([page.waitForEvent("download"), page.evaluate(() => {
@@ -355,7 +346,7 @@ describe("the screen and its buttons", () => {
     }
 
     test("the record button records until pressed again", async () => {
-        const page = await support.openPage(browser, server);
+        const page = await openPage();
         await support.waitForMode(page, "graphics");
         await page.click("#record");
         assert.equal(await page.textContent("#record"), "Stop recording");
@@ -367,7 +358,7 @@ describe("the screen and its buttons", () => {
     });
 
     test("a recording ends with graphics mode", async () => {
-        const page = await support.openPage(browser, server, {program: "rawglobe", frames: 100});
+        const page = await openPage({program: "rawglobe", frames: 100});
         await support.waitForMode(page, "graphics");
         await page.click("#record");
         const download = await page.waitForEvent("download");

@@ -7,20 +7,12 @@
 "use strict";
 
 const assert = require("node:assert/strict");
-const {after, before, describe, test} = require("node:test");
+const {describe, test} = require("node:test");
 const support = require("./support.js");
 
-let browser, server;
-before(async () => {
-    browser = await support.launch();
-    server = await support.serve();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-});
+const openPage = support.pagesOfOneBrowser();
 
-const phone = query => support.openPage(browser, server, query, {device: support.PHONE});
+const phone = query => openPage(query, {device: support.PHONE});
 // The page's width and the window's, against the phone's: a page wider than
 // the phone makes a phone's browser widen the window to it, zoomed out.
 const width = page => page.evaluate(() => ({page: document.documentElement.scrollWidth, window: innerWidth}));

@@ -13,11 +13,10 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
-const {after, before, describe, test} = require("node:test");
+const {describe, test} = require("node:test");
 const support = require("./support.js");
 const colour = require("./colour.js");
 
-let browser, server;
 const dir = fs.mkdtempSync(path.join(os.tmpdir(), "globe-picture-"));
 const photos = "/usr/share/xplanet/images";   // Debian's xplanet-images
 
@@ -100,15 +99,7 @@ const files = {
 for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
 const picture = name => fs.existsSync(path.join(dir, name)) ? path.join(dir, name) : path.join(photos, name);
 
-before(async () => {
-    browser = await support.launch();
-    server = await support.serve();
-});
-after(async () => {
-    await browser?.close();
-    await server?.close();
-    fs.rmSync(dir, {recursive: true, force: true});
-});
+const openPage = support.pagesOfOneBrowser(() => fs.rmSync(dir, {recursive: true, force: true}));
 
 // The page with the picture given as a user would, picked with the file
 // chooser or dropped onto the screen, smoothed or (`nearest`) not.
@@ -142,7 +133,7 @@ async function savePair(page, folder) {
 
 // The page's pair for a picture: given, shown, saved.
 async function pagePair(file, options = {}) {
-    const page = await support.openPage(browser, server, {frames: 0});
+    const page = await openPage({frames: 0});
     await support.waitForEnd(page);
     await givePicture(page, file, options);
     await page.waitForSelector('#monitor[data-mode="graphics"], #monitor[data-run="ended"]', {state: "attached"});
@@ -183,7 +174,7 @@ describe("a picture goes on the globe", () => {
     fs.writeFileSync(path.join(dir, "earth.png"), gradient);
     for (const c of cases)
         test(`${c.why}, shown as the native rawglobe shows the saved pair`, async () => {
-            const page = await support.openPage(browser, server, {frames: c.frames, screenshot: 1});
+            const page = await openPage({frames: c.frames, screenshot: 1});
             await support.waitForEnd(page);
             await givePicture(page, c.file, {how: c.how});
             await support.waitForRun(page, "rawglobe");
@@ -246,7 +237,7 @@ describe("what cannot go on the globe is refused in one line", () => {
             const result = support.runNative("rawconv", [picture(c.file), path.join(dir, "refused")]);
             assert.equal(result.status, 1, "rawconv refuses it");
             const line = result.stderr.trimEnd().replace(/^rawconv: /, "globe: ").replace(picture(c.file), c.file);
-            const page = await support.openPage(browser, server, {frames: 0});
+            const page = await openPage({frames: 0});
             await support.waitForEnd(page);
             await givePicture(page, picture(c.file));
             await page.waitForFunction(() => document.getElementById("text").textContent.startsWith("globe: cannot"));
@@ -257,7 +248,7 @@ describe("what cannot go on the globe is refused in one line", () => {
         });
 
     test("a file that is no picture", async () => {
-        const page = await support.openPage(browser, server, {frames: 0});
+        const page = await openPage({frames: 0});
         await support.waitForEnd(page);
         await givePicture(page, picture("notes.txt"), {how: "drop"});
         await page.waitForFunction(() => document.getElementById("text").textContent.startsWith("globe: cannot"));

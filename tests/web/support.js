@@ -14,6 +14,7 @@ const http = require("node:http");
 const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
+const {after, before} = require("node:test");
 const {chromium} = require("playwright-core");
 
 const webDir = process.env.GLOBE_WEB_DIR, binDir = process.env.GLOBE_BIN_DIR, sourceDir = process.env.GLOBE_SOURCE_DIR;
@@ -78,6 +79,23 @@ async function openPage(browser, server, query = {}, {fromFile = false, viewport
     const base = fromFile ? `file://${path.resolve(webDir)}/index.html` : `${server.url}index.html`;
     await page.goto(search ? `${base}?${search}` : base);
     return page;
+}
+
+// For the test file that calls it: one browser and one server, started
+// before its tests and closed after them (then `cleanUp`, when given); it
+// returns openPage for them.
+function pagesOfOneBrowser(cleanUp) {
+    let browser, server;
+    before(async () => {
+        browser = await launch();
+        server = await serve();
+    });
+    after(async () => {
+        await browser?.close();
+        await server?.close();
+        cleanUp?.();
+    });
+    return (query, options) => openPage(browser, server, query, options);
 }
 
 function waitForMode(page, mode) { return page.waitForSelector(`#monitor[data-mode="${mode}"]`, {state: "attached"}); }
@@ -207,6 +225,6 @@ function makePair(w, h) {
 }
 
 module.exports = {
-    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, waitForMode, waitForEnd, waitForRun, textRows, screenRows, runNative,
+    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, pagesOfOneBrowser, waitForMode, waitForEnd, waitForRun, textRows, screenRows, runNative,
     nativeScreenshot, decodePng, dataUrlBytes, assertSamePicture, shownPicture, makePair,
 };
