@@ -8,6 +8,7 @@
 
 #include <globe/settings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,13 @@ bool take_key_script(const char* value, Settings* s)
 // any constructor runs (other files read the settings from theirs).
 char vector_sets_accepted[128];
 
+// Writes what GLOBE_SIMD accepts on this processor.
+void describe_vector_sets()
+{
+    std::snprintf(vector_sets_accepted, sizeof vector_sets_accepted, "a vector set this processor has (%s)",
+                  pc_vector_names().c_str());
+}
+
 // A vector set by name, one this processor has.
 bool take_vector_set(const char* value, Settings* s)
 {
@@ -49,8 +57,7 @@ bool take_vector_set(const char* value, Settings* s)
         s->simd = vector;
         return true;
     }
-    std::snprintf(vector_sets_accepted, sizeof vector_sets_accepted, "a vector set this processor has (%s)",
-                  pc_vector_names().c_str());
+    describe_vector_sets();
     return false;
 }
 
@@ -78,6 +85,7 @@ const char* const needs_a_host[] = {"GLOBE_VIDEO", "GLOBE_SCREENSHOT", "GLOBE_RE
 // The settings of the environment, checked against what the program can do.
 Settings read_settings()
 {
+    describe_vector_sets();
     Settings s;
     std::string error;
     if (!settings_parse(settings_from_environment, &s, &error)) {
@@ -106,6 +114,31 @@ bool settings_parse(const SettingLookup& lookup, Settings* out, std::string* err
     if (!settings_read(machine_settings, lookup, &s, error)) return false;
     *out = s;
     return true;
+}
+
+// The settings noted, in the order they were first read.
+static std::vector<std::pair<const char*, const char*>>& known()
+{
+    static std::vector<std::pair<const char*, const char*>> names_and_accepts;
+    return names_and_accepts;
+}
+
+void setting_known(const char* name, const char* accepts)
+{
+    for (const auto& [n, a] : known())
+        if (std::strcmp(n, name) == 0) return;
+    known().emplace_back(name, accepts);
+}
+
+std::string settings_known()
+{
+    std::string lines;
+    for (const auto& [name, accepts] : known()) {
+        std::string line = "  " + std::string(name);
+        line.resize(std::max<size_t>(line.size() + 1, 20), ' ');
+        lines += line + accepts + "\n";
+    }
+    return lines;
 }
 
 const Settings& settings()

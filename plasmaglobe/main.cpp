@@ -1,18 +1,33 @@
 // SPDX-License-Identifier: MIT
 // main.cpp - plasmaglobe: a plasma recomputed every frame, turning on a
 // sphere at the top of the screen in shades of blue, until a key is pressed.
+// It takes no arguments but --help and --version; with any other it gives
+// its usage line and status 2. A texture it cannot allocate ends it at once
+// with status 1.
 #include <globe/pc.h>
 #include <globe/plasma.h>
+#include <globe/program.h>
 #include <globe/sphere.h>
 #include <globe/vga.h>
 
 #include <iostream>
 
-int main()
+namespace {
+const ProgramText text = {
+    "plasmaglobe", "",
+    "Computes a plasma anew every frame and shows it in shades of blue on a globe\n"
+    "turning at the top of a 320 x 200, 256-colour screen, as a VGA card showed\n"
+    "it, until a key is pressed.\n",
+    "6 plasmaglobe"};
+}
+
+int main(int argc, char** argv)
 {
+    if (program_answered(argc, argv, text)) return 0;
+    if (argc != 1) return program_usage_error(text);
     const int16_t w = 255, h = 60;
     texture = pc_segment_alloc();   // 15 300 texels in a zeroed 64 KiB block
-    if (!texture) return 0;
+    if (!texture) return 1;
     std::cout << "Alloc:" << w * h << "  " << static_cast<long>(reinterpret_cast<intptr_t>(texture)) << std::endl;
 
     SphereMap map = sphere_build(w, h);

@@ -1,19 +1,31 @@
 // SPDX-License-Identifier: MIT
 // main.cpp - rawglobe NAME: shows the image NAME.raw in the colours of
 // NAME.pal on the turning globe until Escape is pressed. A failed load ends
-// it quietly after the loader's line; so does an image the globe cannot
-// show, with one line saying why, before the display changes mode.
+// it after the loader's line, with status 1; so does an image the globe
+// cannot show, with one line saying why, before the display changes mode.
+// Without exactly one NAME it gives its usage line and status 2.
 #include <globe/pc.h>
 #include <globe/palette.h>
+#include <globe/program.h>
 #include <globe/raw.h>
 #include <globe/sphere.h>
 
 #include <cstdio>
 #include <string>
 
+namespace {
+const ProgramText text = {
+    "rawglobe", "NAME",
+    "Shows the image NAME.raw in the colours of NAME.pal on a globe turning at the\n"
+    "top of a 320 x 200, 256-colour screen, as a VGA card showed it, until Escape\n"
+    "is pressed. rawconv makes the pair from a PNG, JPEG, BMP, GIF or TGA picture.\n",
+    "6 rawglobe"};
+}
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) return 0;
+    if (program_answered(argc, argv, text)) return 0;
+    if (argc != 2) return program_usage_error(text);
     const std::string name = argv[1];
     const std::string raw_name = name + ".raw", pal_name = name + ".pal";
 
@@ -26,7 +38,7 @@ int main(int argc, char** argv)
                         h, sphere_max_width);
         pc_segment_free(pixels);
         delete[] palette;
-        return 0;
+        return 1;
     }
 
     SphereMap map = sphere_build(w, h);

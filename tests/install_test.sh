@@ -19,7 +19,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 rm -rf "$work"
 mkdir -p "$work/elsewhere"
-prefix=$work/prefix
+# As long a prefix as a user may choose, so that the manual pages show they
+# read cleanly whatever the install's paths.
+prefix=$work/a-prefix-as-long-as-a-user-may-choose/for-the-globe-install
 export GLOBE_VIDEO=none GLOBE_CLOCK=virtual
 unset DISPLAY WAYLAND_DISPLAY DESTDIR
 # The make that runs the tests hands down its own flags and variables.
@@ -104,8 +106,12 @@ grep -qx "set(PACKAGE_VERSION \"$version\")" "$prefix/lib/cmake/globe/globeConfi
 exits=(
   "man6/plasmaglobe.6|GLOBE_FRAMES=1|plasmaglobe"
   "man6/plasmaglobe.6|GLOBE_FPS=fast|plasmaglobe"
+  "man6/plasmaglobe.6||plasmaglobe --version"
+  "man6/plasmaglobe.6||plasmaglobe --fast"
   "man6/rawglobe.6|GLOBE_FRAMES=1|rawglobe $prefix/share/globe/earth"
   "man6/rawglobe.6|GLOBE_FRAMES=1|rawglobe no-such-picture"
+  "man6/rawglobe.6|GLOBE_FRAMES=1|rawglobe"
+  "man6/rawglobe.6||rawglobe --help"
   "man6/rawglobe.6|GLOBE_CLOCK=sometimes|rawglobe $prefix/share/globe/earth"
   "man1/rawconv.1||rawconv --help"
   "man1/rawconv.1||rawconv --to-png $prefix/share/globe/earth $work/elsewhere/earth.png"

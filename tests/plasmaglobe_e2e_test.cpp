@@ -56,6 +56,41 @@ TEST(Plasmaglobe, PrintsItsTwoLinesAndEndsWithStatusZero)
     EXPECT_EQ(r.err, "");
 }
 
+// Its command line: --help and --version answer without a run; anything
+// else is refused with the usage line, before anything is shown.
+TEST(Plasmaglobe, TakesNoArgumentsButHelpAndVersion)
+{
+    const std::string shot = temp_dir("args") + "/shot.png";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out_starts, err;
+    } cases[] = {
+        {{"--version"}, 0, "plasmaglobe " GLOBE_VERSION "\n", ""},
+        {{"--help"}, 0, "Usage: plasmaglobe\n       plasmaglobe --help | --version\n", ""},
+        {{"-h"}, 0, "Usage: plasmaglobe\n", ""},
+        {{"--fast"}, 2, "", "Usage: plasmaglobe (plasmaglobe --help tells more)\n"},
+        {{"--help", "--version"}, 2, "", "Usage: plasmaglobe (plasmaglobe --help tells more)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        RunOptions options;
+        options.env = {"GLOBE_VIDEO=none", "GLOBE_FRAMES=1", "GLOBE_SCREENSHOT=" + shot};
+        RunResult r = run(argv, options);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_EQ(r.out.rfind(c.out_starts, 0), 0u) << c.args[0] << ": " << r.out;
+        if (c.status != 0) {
+            EXPECT_EQ(r.out, "") << c.args[0];
+        }
+        EXPECT_EQ(r.err, c.err) << c.args[0];
+        EXPECT_FALSE(std::filesystem::exists(shot)) << c.args[0] << ": graphics mode was entered";
+    }
+    RunResult help = run({program, "--help"});
+    EXPECT_NE(help.out.find("\n  GLOBE_FRAMES      a whole number of frames, 0 or more\n"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\nThe manual: man 6 plasmaglobe\n"), std::string::npos) << help.out;
+}
+
 TEST(Plasmaglobe, ScreenshotShowsTheBlueGlobe)
 {
     IndexedPng shot = shot_after(10, 1000, "globe.png");

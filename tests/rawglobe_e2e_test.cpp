@@ -105,18 +105,40 @@ std::string size_line(const std::string& raw)
            std::to_string(raw.size()) + " \n";
 }
 
-TEST(Rawglobe, WithoutExactlyOneArgumentItEndsSilently)
+TEST(Rawglobe, WithoutExactlyOneNameItGivesItsUsageAndStatus2)
 {
     std::string dir = temp_dir("args");
     write_file(dir + "/a.raw", header(320, 200) + texels(64000, 320));
     write_file(dir + "/a.pal", palette());
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "a"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a", "a"}, {"--help", "a"}}) {
         Viewer v = run_viewer(dir, args, {"GLOBE_FRAMES=1"});
-        EXPECT_EQ(v.result.status, 0) << args.size() << " arguments";
+        EXPECT_EQ(v.result.status, 2) << args.size() << " arguments";
         EXPECT_EQ(v.result.out, "") << args.size() << " arguments";
-        EXPECT_EQ(v.result.err, "") << args.size() << " arguments";
+        EXPECT_EQ(v.result.err, "Usage: rawglobe NAME (rawglobe --help tells more)\n") << args.size() << " arguments";
         EXPECT_FALSE(std::filesystem::exists(v.shot_path)) << "graphics mode was never entered";
     }
+}
+
+TEST(Rawglobe, HelpAndVersionAnswerWithoutLookingForAPictureOrShowingAnything)
+{
+    std::string dir = temp_dir("help");
+    for (const char* arg : {"--help", "-h", "--version"}) {
+        Viewer v = run_viewer(dir, {arg}, {"GLOBE_FRAMES=1"});
+        EXPECT_EQ(v.result.status, 0) << arg;
+        EXPECT_EQ(v.result.err, "") << arg;
+        EXPECT_EQ(v.result.out.find("Cannot open"), std::string::npos) << arg << ": " << v.result.out;
+        EXPECT_FALSE(std::filesystem::exists(v.shot_path)) << arg << ": graphics mode was entered";
+    }
+    const std::string version = run_viewer(dir, {"--version"}).result.out;
+    EXPECT_EQ(version, "rawglobe " GLOBE_VERSION "\n");
+    const std::string help = run_viewer(dir, {"--help"}).result.out;
+    EXPECT_EQ(help.rfind("Usage: rawglobe NAME\n", 0), 0u) << help;
+    // Every setting the program reads, its host's among them, with what it takes.
+    for (const char* line : {"  GLOBE_FPS         frames per second from 0 (unpaced) to 1000\n",
+                             "  GLOBE_VIDEO       window, terminal or none\n", "  GLOBE_RECORD      a file name ending in .gif\n",
+                             "  GLOBE_SIMD        a vector set this processor has (off"})
+        EXPECT_NE(help.find(line), std::string::npos) << "no line " << line << " in\n" << help;
+    EXPECT_NE(help.find("\nThe manual: man 6 rawglobe\n"), std::string::npos) << help;
 }
 
 TEST(Rawglobe, AFailedLoadPrintsOnlyTheLoadersLineAndLeavesTheDisplayAlone)
@@ -136,7 +158,7 @@ TEST(Rawglobe, AFailedLoadPrintsOnlyTheLoadersLineAndLeavesTheDisplayAlone)
     };
     for (const Case& c : cases) {
         Viewer v = run_viewer(dir, {c.name}, {"GLOBE_FRAMES=1"});
-        EXPECT_EQ(v.result.status, 0) << c.name;
+        EXPECT_EQ(v.result.status, 1) << c.name;
         EXPECT_EQ(v.result.out, c.out) << c.name;
         EXPECT_FALSE(std::filesystem::exists(v.shot_path)) << c.name << ": graphics mode was never entered";
     }
@@ -216,7 +238,7 @@ TEST(Rawglobe, HostileImagesEndItWithOneLineBeforeGraphicsMode)
     for (const Case& c : cases) {
         write_file(dir + "/h.raw", c.raw);
         Viewer v = run_viewer(dir, {"h"}, {"GLOBE_FRAMES=1"});
-        EXPECT_EQ(v.result.status, 0) << c.why;
+        EXPECT_EQ(v.result.status, 1) << c.why;
         EXPECT_EQ(v.result.out, c.out) << c.why;
         EXPECT_EQ(v.result.err, "") << c.why;
         EXPECT_FALSE(std::filesystem::exists(v.shot_path)) << c.why << ": graphics mode was entered";
@@ -232,7 +254,7 @@ TEST(Rawglobe, AFifoOrAFolderAsTheImageCannotBeOpenedAndNothingWaits)
     ASSERT_EQ(mkdir((dir + "/folder.raw").c_str(), 0755), 0);
     for (const std::string name : {"fifo", "folder"}) {
         Viewer v = run_viewer(dir, {name}, {"GLOBE_FRAMES=1"});
-        EXPECT_EQ(v.result.status, 0) << name;
+        EXPECT_EQ(v.result.status, 1) << name;
         EXPECT_EQ(v.result.out, "Cannot open " + name + ".raw\n") << name;
     }
 }
@@ -258,6 +280,7 @@ TEST(Rawglobe, ANameOfAnyLengthOrWithFormatCharactersWorks)
     }
     Viewer missing = run_viewer(dir, {std::string(300, 'q')}, {"GLOBE_FRAMES=1"});
     EXPECT_EQ(missing.result.out, "Cannot open " + std::string(300, 'q') + ".raw\n") << "a name too long for the system";
+    EXPECT_EQ(missing.result.status, 1) << "a name too long for the system";
 }
 
 // With the loops of each vector set this processor has.

@@ -65,6 +65,12 @@ struct SettingRule {
     bool (*take)(const char* value, Values* into);
 };
 
+// Notes a setting the program reads, for settings_known.
+void setting_known(const char* name, const char* accepts);
+// Every setting read so far (at start-up: the machine's and its host's), one
+// a line: its name and what it accepts, as --help lists them.
+std::string settings_known();
+
 // `value` as a one-line message shows it: control characters escaped, and a
 // long value cut short in its middle, with "…".
 std::string setting_shown(const char* value);
@@ -78,6 +84,7 @@ bool settings_read(const SettingRule<Values> (&rules)[N], const SettingLookup& l
 {
     Values read = *out;
     for (const SettingRule<Values>& rule : rules) {
+        setting_known(rule.name, rule.accepts);
         const char* value = lookup(rule.name);
         if (value && *value && !rule.take(value, &read)) {
             *error = std::string(rule.name) + "=" + setting_shown(value) + " is not valid: " + rule.accepts;
