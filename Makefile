@@ -29,8 +29,9 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DGLOBE_WEB_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-web: deps
-	@$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The page takes the programs' icons from the native build.
+web: build
+	@$(EMSCRIPTEN_ENV) emcmake cmake -S web -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DGLOBE_ICON_DIR=$(abspath $(BUILD))/icons >/dev/null
 	@$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 run: build

@@ -3,9 +3,12 @@
 // (plasmaglobe, rawglobe with the Earth, or rawglobe with a picture the
 // user picks or drops, or a NAME.raw and NAME.pal), one run of it at a time
 // as the host's other side (web/host.cpp), the keys (and taps standing for
-// them), the screenshot, the recording and the pair made from a picture.
-// Each program is its own module script, loaded when first chosen; every
-// run is a fresh instance of it. A run the page leaves is never woken again.
+// them), the screenshot, the recording and the pair made from a picture;
+// the controls for the address's settings, the address kept in step with
+// them, and a run started again. Each program is its own module script,
+// loaded when first chosen; every run is a fresh instance of it. A run the
+// page leaves is never woken again. Once opened, a service worker keeps the
+// page's files, so it runs with no network.
 "use strict";
 
 // The address's settings and the environment variables they become.
@@ -21,6 +24,7 @@ const PAGE_SAMPLE_FOLDER = "/sample", PAGE_OWN_FOLDER = "/own";
 
 const pageState = {
     run: null,          // the run under way or ended last
+    last: null,         // what that run started: {program, args, files}, for Run again
     modules: {},        // program name -> promise of its module factory
     recorder: null,
     made: null,         // the pair made from the last picture: {name, raw, pal}
@@ -46,6 +50,25 @@ function pageAddress() {
         env[variable] = key === "screenshot" && value === "1" ? `${program}.png` : value;
     }
     return {program, name: query.get("name") || "earth", env};
+}
+
+// The address with `changes` ({key: value}, null to leave a key out), in
+// place of the one shown, so that it can be shared as the page stands.
+function pageSetAddress(changes) {
+    const query = new URLSearchParams(location.search);
+    for (const [key, value] of Object.entries(changes))
+        if (value === null || value === "") query.delete(key);
+        else query.set(key, value);
+    const search = query.toString();
+    history.replaceState(null, "", search ? `?${search}` : location.pathname);
+}
+
+// A line the program writes on its standard error, in the page's words: a
+// setting it refuses is named as the address gives it (fps=abc, not
+// GLOBE_FPS=abc).
+function pageWords(line) {
+    for (const [key, variable] of Object.entries(PAGE_SETTINGS)) line = line.replaceAll(`${variable}=`, `${key}=`);
+    return line;
 }
 
 // The program's module factory, its script loaded on first use.
@@ -128,8 +151,10 @@ function pageStart(program, args, files) {
     // which differed from the one before.
     const run = {program, alive: true, ended: false, keys: [], frameCount: 0, drawCount: 0};
     pageState.run = run;
+    pageState.last = {program, args, files};
     screenMonitor().dataset.run = "running";
     const print = line => { if (run.alive) textWrite(`${line}\n`); };
+    const printErr = line => print(pageWords(line));
     const ended = () => {
         if (!run.alive || run.ended) return;
         run.ended = true;
@@ -139,9 +164,9 @@ function pageStart(program, args, files) {
     pageLoad(program).then(factory => factory({
         thisProgram: program, arguments: args, env: pageAddress().env, files,
         folder: files.length ? PAGE_OWN_FOLDER : PAGE_SAMPLE_FOLDER,
-        print, printErr: print, page: pageHost(run), onExit: ended,
+        print, printErr, page: pageHost(run), onExit: ended,
     })).catch(error => {
-        if (!error || error.name !== "ExitStatus") print(`globe: ${program} stopped: ${error && error.message || error}`);
+        if ((!error || error.name !== "ExitStatus") && run.alive) textSay(`globe: ${program} stopped: ${error && error.message || error}`);
         ended();
     });
 }
@@ -204,12 +229,13 @@ function pageRecordStop() {
 
 // The buttons that can act now: the screenshot only of a picture on the
 // screen (the text screen is not one), the record button while there is
-// one to record, Escape while a program runs.
+// one to record, Escape while a program runs, Run again once it has ended.
 function pageControls() {
     const run = pageState.run, graphics = screenMonitor().dataset.mode === "graphics";
     const running = Boolean(run && run.alive && !run.ended);
     document.getElementById("shoot").disabled = !(run && run.alive && graphics && screenState.pixels);
     document.getElementById("escape").disabled = !running;
+    document.getElementById("again").disabled = !pageCanRunAgain();
     document.getElementById("save").disabled = !pageState.made;
     const record = document.getElementById("record");
     const canRecord = typeof MediaRecorder !== "undefined" && run && run.alive && !run.ended && graphics;
@@ -217,19 +243,45 @@ function pageControls() {
     record.textContent = pageState.recorder ? "Stop recording" : "Record";
 }
 
+// The run that ended last, once more, with the settings the address has
+// now; `underWay` also starts the one under way afresh.
+function pageCanRunAgain() {
+    const run = pageState.run;
+    return Boolean(pageState.last && run && (!run.alive || run.ended));
+}
+function pageRunAgain(underWay = false) {
+    if (!pageState.last || !(underWay || pageCanRunAgain())) return;
+    const {program, args, files} = pageState.last;
+    pageStart(program, args, files);
+}
+
+// The address's program and sample for a choice; a picture of one's own is
+// asked for by any name but the sample's.
+const PAGE_CHOICES = {plasmaglobe: {program: null, name: null}, earth: {program: "rawglobe", name: "earth"},
+                      pair: {program: "rawglobe", name: "picture"}};
+
 // The program the choice names, from the start; a picture of one's own
 // waits for its file.
 function pageChoose(choice) {
     document.getElementById("pick").hidden = choice !== "pair";
     pageState.made = pageState.picture = null;
+    pageSetAddress(PAGE_CHOICES[choice]);
     if (choice === "plasmaglobe") pageStart("plasmaglobe", [], []);
     else if (choice === "earth") pageStart("rawglobe", ["earth"], []);
     else {
         pageLeave();
-        textWrite("Pick or drop a picture (PNG, JPEG, GIF, WebP or any other this browser shows), or the two files " +
-                  "NAME.raw and NAME.pal made by rawconv.\n");
+        pageState.last = null;
+        textSay("Pick or drop a picture (PNG, JPEG, GIF, WebP or any other this browser shows), or the two files " +
+                "NAME.raw and NAME.pal made by rawconv.");
         pageControls();
     }
+}
+
+// A setting's control changed: the address takes it, and the program shown
+// runs again with it (a picture of one's own once it is given).
+function pageSettingChanged(input) {
+    pageSetAddress({[input.id]: input.value});
+    pageRunAgain(true);
 }
 
 // What the user picked or dropped: one picture, or a pair.
@@ -244,7 +296,9 @@ function pageGive(fileList) {
 
 function pageRefuse(line) {
     pageLeave();
-    textWrite(`${line}\n`);
+    pageState.last = null;
+    textSay(line);
+    pageControls();
 }
 
 // Two files NAME.raw and NAME.pal, read as bytes and handed to rawglobe
@@ -263,6 +317,7 @@ async function pagePair(files) {
 }
 
 function pageRun(name, raw, pal) {
+    pageSetAddress({program: "rawglobe", name: name === "earth" ? "picture" : name});
     pageStart("rawglobe", [name], [{name: `${name}.raw`, bytes: raw}, {name: `${name}.pal`, bytes: pal}]);
 }
 
@@ -270,7 +325,8 @@ function pageRun(name, raw, pal) {
 // the globe and kept for Save pair.
 async function pagePicture(file) {
     pageLeave();
-    textWrite(`globe: converting ${file.name}\n`);
+    pageState.last = null;
+    textSay(`globe: converting ${file.name}`);
     pageState.picture = file;
     const pair = await pictureToPair(file, document.getElementById("nearest").checked);
     if (pageState.picture !== file) return;   // another was given meanwhile
@@ -307,7 +363,8 @@ function pageKey(event) {
 }
 
 // Taps on the screen, for a phone without keys: one finger is Space, a
-// second finger down makes it Escape. A mouse's click is a tap too.
+// second finger down makes it Escape; once the program has ended, a tap
+// runs it again. A mouse's click is a tap too.
 function pageTaps(monitor) {
     const down = new Set();
     let escaped = false;
@@ -320,7 +377,7 @@ function pageTaps(monitor) {
     });
     const lift = tapped => e => {
         if (!down.delete(e.pointerId) || down.size) return;
-        if (tapped && !escaped) pageSend([32]);
+        if (tapped && !escaped && !pageSend([32])) pageRunAgain();
         escaped = false;
     };
     monitor.addEventListener("pointerup", lift(true));
@@ -344,6 +401,15 @@ function pageInit() {
     });
     document.getElementById("save").addEventListener("click", pageSavePair);
     document.getElementById("escape").addEventListener("click", () => pageSend([27]));
+    document.getElementById("again").addEventListener("click", () => pageRunAgain());
+    const query = new URLSearchParams(location.search);
+    for (const id of ["fps", "frames"]) {
+        const input = document.getElementById(id);
+        if (/^\d+$/.test(query.get(id) || "")) input.value = query.get(id);
+        input.addEventListener("change", () => pageSettingChanged(input));
+        // Enter in the field takes the value, and the keys go back to the program.
+        input.addEventListener("keydown", e => { if (e.key === "Enter") input.blur(); });
+    }
     pageTaps(screenMonitor());
     document.getElementById("fullscreen").addEventListener("click", screenFullscreen);
     document.getElementById("shoot").addEventListener("click", pageScreenshot);
@@ -358,16 +424,24 @@ function pageInit() {
         if (e.dataTransfer && e.dataTransfer.files.length) pageGive(e.dataTransfer.files);
     });
 
+    pageKeepOffline();
     const address = pageAddress();
     if (address.error) {
         pageLeave();
-        return textWrite(`${address.error}\n`);
+        return textSay(address.error);
     }
     // A NAME other than the sample's can only be the user's own, which the
     // page asks for.
     choice.value = address.program === "plasmaglobe" ? "plasmaglobe" : address.name === "earth" ? "earth" : "pair";
     if (choice.value === "pair") return pageChoose("pair");
     pageStart(address.program, address.program === "rawglobe" ? [address.name] : [], []);
+}
+
+// The service worker that keeps the page's files for a visit with no
+// network; a page opened from the file system has none, nor needs one.
+function pageKeepOffline() {
+    if (!("serviceWorker" in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register("service-worker.js").catch(() => {});
 }
 
 pageInit();

@@ -60,6 +60,22 @@ function textWrite(text) {
     textShow();
 }
 
+// A line of the page's own, broken between words so that no word is cut
+// at the screen's edge; a word longer than a row is cut as the console
+// cuts it.
+function textSay(line) {
+    const rows = [];
+    let row = "";
+    for (const word of line.split(" ")) {
+        if (row && row.length + 1 + word.length > TEXT_COLUMNS) {
+            rows.push(row);
+            row = word;
+        } else row = row ? `${row} ${word}` : word;
+    }
+    rows.push(row);
+    textWrite(rows.map(r => `${r}\n`).join(""));
+}
+
 function textShow() {
     document.getElementById("text").textContent = screenState.rows.map(r => r.join("")).join("\n");
 }

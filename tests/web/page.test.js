@@ -172,29 +172,35 @@ describe("bad settings in the address are refused as natively", () => {
         {query: {keys: "5"}, variable: "GLOBE_KEYS", why: "a poll without its code"},
         {query: {keys: "5:97,3:98"}, variable: "GLOBE_KEYS", why: "polls going back"},
         {query: {screenshot: "shot.gif"}, variable: "GLOBE_SCREENSHOT", why: "not a PNG"},
+        {query: {frames: "12abc"}, variable: "GLOBE_FRAMES", why: "a number with more after it"},
         {query: {program: "rawglobe", frames: "x"}, variable: "GLOBE_FRAMES", why: "rawglobe refuses alike"},
     ];
+    // The native line, with the setting named as the address names it.
     for (const c of cases)
         test(`${new URLSearchParams(c.query)}: ${c.why}`, async () => {
-            const [[, value]] = Object.entries(c.query).filter(([k]) => k !== "program");
+            const [[key, value]] = Object.entries(c.query).filter(([k]) => k !== "program");
             const native = support.runNative(c.query.program || "plasmaglobe", [], {[c.variable]: value});
             assert.equal(native.status, 2, "natively refused");
+            const line = native.stderr.trimEnd();
+            assert.ok(line.includes(`${c.variable}=`), line);
             const page = await openPage(c.query);
             await support.waitForEnd(page);
-            assert.deepEqual(await support.textRows(page), support.screenRows(native.stderr.trimEnd()));
+            assert.deepEqual(await support.textRows(page), support.screenRows(line.replace(`${c.variable}=`, `${key}=`)));
             assert.equal(await page.evaluate(() => pageState.run.frameCount), 0, "no frame was shown");
             await page.close();
         });
 
+    // The page's own lines break between words.
     const pageCases = [
-        {query: {program: "doom"}, line: "globe: program=doom is not valid: plasmaglobe or rawglobe"},
-        {query: {fsp: "70"}, line: "globe: fsp=70 is not a setting: program, name, fps, frames, time, keys or screenshot"},
+        {query: {program: "doom"}, rows: ["globe: program=doom is not valid: plasmaglobe or rawglobe"]},
+        {query: {fsp: "70"}, rows: ["globe: fsp=70 is not a setting: program, name, fps, frames, time, keys or",
+                                    "screenshot"]},
     ];
     for (const c of pageCases)
         test(`${new URLSearchParams(c.query)}: the page's own settings`, async () => {
             const page = await openPage(c.query);
             await support.waitForEnd(page);
-            assert.deepEqual(await support.textRows(page), support.screenRows(c.line));
+            assert.deepEqual(await support.textRows(page), c.rows);
             assert.equal(await page.evaluate(() => pageState.run), null, "no program was started");
             await page.close();
         });

@@ -241,7 +241,7 @@ describe("what cannot go on the globe is refused in one line", () => {
             await support.waitForEnd(page);
             await givePicture(page, picture(c.file));
             await page.waitForFunction(() => document.getElementById("text").textContent.startsWith("globe: cannot"));
-            assert.deepEqual(await support.textRows(page), support.screenRows(line));
+            support.assertSaid(await support.textRows(page), line);
             assert.equal(await page.getAttribute("#monitor", "data-run"), "ended", "nothing runs");
             assert.equal(await page.isDisabled("#save"), true, "no pair to save");
             await page.close();
@@ -252,8 +252,8 @@ describe("what cannot go on the globe is refused in one line", () => {
         await support.waitForEnd(page);
         await givePicture(page, picture("notes.txt"), {how: "drop"});
         await page.waitForFunction(() => document.getElementById("text").textContent.startsWith("globe: cannot"));
-        assert.deepEqual(await support.textRows(page),
-                         support.screenRows("globe: cannot read the picture notes.txt: it is not a picture this browser can decode"));
+        support.assertSaid(await support.textRows(page),
+                           "globe: cannot read the picture notes.txt: it is not a picture this browser can decode");
         assert.equal(await page.getAttribute("#monitor", "data-run"), "ended", "nothing runs");
         await page.close();
     });

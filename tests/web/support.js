@@ -44,7 +44,8 @@ function launch() {
     });
 }
 
-const CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png"};
+const CONTENT_TYPES = {".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".png": "image/png",
+                       ".webmanifest": "application/manifest+json"};
 
 // The web build folder (or another) over HTTP on a loopback port of its own.
 async function serve(folder = webDir) {
@@ -120,6 +121,17 @@ function screenRows(line) {
     const rows = [];
     for (let i = 0; i < line.length; i += 80) rows.push(line.slice(i, i + 80));
     return rows.length ? rows : [""];
+}
+
+// Asserts the text screen's rows say `line` as the page says its own: broken
+// between words, every row as full as the next word allows.
+function assertSaid(rows, line) {
+    assert.equal(rows.join(" "), line, "the rows say the line");
+    rows.forEach((row, i) => {
+        assert.ok(row.length <= 80, `row ${i} is ${row.length} columns`);
+        if (i + 1 < rows.length)
+            assert.ok(row.length + 1 + rows[i + 1].split(" ")[0].length > 80, `row ${i} had room for the next word`);
+    });
 }
 
 function runNative(program, args = [], env = {}) {
@@ -225,6 +237,6 @@ function makePair(w, h) {
 }
 
 module.exports = {
-    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, pagesOfOneBrowser, waitForMode, waitForEnd, waitForRun, textRows, screenRows, runNative,
+    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, pagesOfOneBrowser, waitForMode, waitForEnd, waitForRun, textRows, screenRows, assertSaid, runNative,
     nativeScreenshot, decodePng, dataUrlBytes, assertSamePicture, shownPicture, makePair,
 };
