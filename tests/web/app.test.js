@@ -8,14 +8,26 @@
 "use strict";
 
 const assert = require("node:assert/strict");
+const path = require("node:path");
 const {describe, test} = require("node:test");
 const support = require("./support.js");
 
 const openPage = support.pagesOfOneBrowser();
 
 const address = page => page.evaluate(() => Object.fromEntries(new URLSearchParams(location.search)));
-const runs = page => page.evaluate(() => pageState.run && {program: pageState.run.program, ended: pageState.run.ended,
-                                                           frames: pageState.run.frameCount});
+const earth = path.join(support.sourceDir, "assets", "earth");
+
+// Waits for a run other than `before` to end, and checks the screen it
+// kept (screenshot=1) against the native program's for the settings the
+// address shows.
+async function expectNativeEnd(page, before, why) {
+    await page.waitForFunction(before => pageState.run && pageState.run !== before && pageState.run.ended, before);
+    const image = await page.waitForSelector("img#screenshot", {state: "attached"});
+    const kept = support.decodePng(support.dataUrlBytes(await image.getAttribute("src")));
+    const settings = await address(page), program = settings.program || "plasmaglobe";
+    const native = support.nativeScreenshot(program, program === "rawglobe" ? [earth] : [], settings);
+    support.assertSamePicture(kept, native, why);
+}
 
 describe("a program that has ended runs again", () => {
     const ways = [
@@ -24,15 +36,13 @@ describe("a program that has ended runs again", () => {
     ];
     for (const w of ways)
         test(w.how, async () => {
-            const page = await openPage({program: "rawglobe", name: "earth", frames: 5});
-            await support.waitForRun(page, "rawglobe", {ended: true});
+            const page = await openPage({program: "rawglobe", name: "earth", frames: 5, screenshot: 1});
+            await expectNativeEnd(page, null, "the first run");
             assert.equal(await page.isDisabled("#again"), false, "Run again can be pressed");
             assert.equal(await page.isDisabled("#escape"), true, "Escape has nothing to end");
             const first = await page.evaluate(() => pageState.run);
             await w.again(page);
-            await page.waitForFunction(first => pageState.run !== first, first);
-            await support.waitForRun(page, "rawglobe", {ended: true});
-            assert.equal((await runs(page)).frames, 6, "the same frames again: five, then the one Escape ends");
+            await expectNativeEnd(page, first, "the run again");
             assert.deepEqual(await support.textRows(page), ["320 , 160 : 51204 ", "Texture map: Zendrel\\Corvanex"]);
             await page.close();
         });
@@ -49,11 +59,11 @@ describe("a program that has ended runs again", () => {
 });
 
 describe("the address's settings are controls", () => {
-    // After each change: a new run, which ended as a page freshly opened
-    // at the address shown ends.
+    // After each change: a new run, which ends with the native picture for
+    // the settings the address then shows.
     test("a change runs the program again with it, and the address follows", async () => {
-        const page = await openPage({frames: 3, time: 1766200000});
-        await support.waitForRun(page, "plasmaglobe", {ended: true});
+        const page = await openPage({frames: 3, time: 1766200000, screenshot: 1});
+        await expectNativeEnd(page, null, "the address's run");
         assert.equal(await page.inputValue("#frames"), "3", "the control shows the address's value");
         const change = async (control, value, shown) => {
             const before = await page.evaluate(() => pageState.run);
@@ -62,39 +72,32 @@ describe("the address's settings are controls", () => {
                 await page.fill(control, value);
                 await page.press(control, "Enter");
             }
-            await page.waitForFunction(before => pageState.run !== before && pageState.run.ended, before);
+            await expectNativeEnd(page, before, `${control} ${value}`);
             assert.deepEqual(await address(page), shown, `${control} ${value}: the address`);
-            const fresh = await openPage(shown);
-            await support.waitForRun(fresh, (await runs(page)).program, {ended: true});
-            assert.deepEqual(await runs(page), await runs(fresh), `${control} ${value}: the run`);
-            await fresh.close();
         };
-        const three = (await runs(page)).frames;
-        await change("#frames", "7", {frames: "7", time: "1766200000"});
-        assert.equal((await runs(page)).frames, three + 4, "four frames more");
-        await change("#fps", "0", {frames: "7", time: "1766200000", fps: "0"});
-        await change("#program", "earth", {frames: "7", time: "1766200000", fps: "0", program: "rawglobe", name: "earth"});
+        await change("#frames", "7", {frames: "7", time: "1766200000", screenshot: "1"});
+        await change("#fps", "140", {frames: "7", time: "1766200000", screenshot: "1", fps: "140"});
+        await change("#program", "earth", {frames: "7", time: "1766200000", screenshot: "1", fps: "140",
+                                           program: "rawglobe", name: "earth"});
         await page.fill("#frames", "");
         await page.press("#frames", "Enter");
         await support.waitForMode(page, "graphics");
-        assert.deepEqual(await address(page), {time: "1766200000", fps: "0", program: "rawglobe", name: "earth"},
-                         "an empty control leaves the setting out");
+        assert.deepEqual(await address(page), {time: "1766200000", screenshot: "1", fps: "140", program: "rawglobe",
+                                               name: "earth"}, "an empty control leaves the setting out");
         await page.keyboard.press("Escape");
         await support.waitForEnd(page);
         await page.close();
     });
 
     test("the address a page shows opens the same program with the same settings", async () => {
-        const page = await openPage({frames: 2});
+        const page = await openPage({frames: 2, screenshot: 1});
         await support.waitForRun(page, "plasmaglobe", {ended: true});
         await page.selectOption("#program", "earth");
         await support.waitForRun(page, "rawglobe", {ended: true});
-        const frames = (await runs(page)).frames;
         const again = await openPage(await address(page));
-        await support.waitForRun(again, "rawglobe", {ended: true});
+        await expectNativeEnd(again, null, "the shared address");
         assert.equal(await again.inputValue("#program"), "earth");
         assert.equal(await again.inputValue("#frames"), "2");
-        assert.equal((await runs(again)).frames, frames, "the same frames");
         await again.close();
         await page.close();
     });
@@ -177,18 +180,17 @@ describe("the page as an app", () => {
     });
 
     test("once opened, it runs with no network: plasmaglobe and the Earth", async () => {
-        const page = await openPage({frames: 20});
-        await support.waitForRun(page, "plasmaglobe", {ended: true});
-        const frames = (await runs(page)).frames;
+        const page = await openPage({frames: 20, time: 1766200000, screenshot: 1});
+        await expectNativeEnd(page, null, "online");
         // Kept once its worker is active and has taken the page over.
         await page.evaluate(() => navigator.serviceWorker.ready);
         await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
         await page.context().setOffline(true);
         await page.reload();
-        await support.waitForRun(page, "plasmaglobe", {ended: true});
-        assert.equal((await runs(page)).frames, frames, "as many frames as online");
+        await expectNativeEnd(page, null, "offline");
+        const before = await page.evaluate(() => pageState.run);
         await page.selectOption("#program", "earth");
-        await support.waitForRun(page, "rawglobe", {ended: true});
+        await expectNativeEnd(page, before, "the Earth, offline");
         assert.deepEqual(await support.textRows(page), ["320 , 160 : 51204 ", "Texture map: Zendrel\\Corvanex"]);
         assert.deepEqual(page.errors, []);
         await page.close();
