@@ -39,7 +39,14 @@ bool window_manager_present(SDL_Window* window)
 
 bool window_set_fullscreen(SDL_Window* window, bool on)
 {
-    if (window_manager_present(window)) return SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    if (window_manager_present(window)) {
+        int x, y;
+        SDL_GetGlobalMouseState(&x, &y);
+        bool warped = SDL_GetMouseFocus() == window;   // as SDL does, only a pointer over the window
+        bool changed = SDL_SetWindowFullscreen(window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+        if (warped) SDL_WarpMouseGlobal(x, y);
+        return changed;
+    }
     SDL_Rect to = windowed;
     if (on) {
         SDL_GetWindowPosition(window, &windowed.x, &windowed.y);

@@ -3,7 +3,7 @@
 # window_screen_test.sh - the window and its screen, on a virtual X display,
 # looked at as a user sees them: Alt+Enter into full screen and back in both
 # programs, with no window manager and with one, the picture placed anew
-# each time; the pointer hiding over the picture and in full screen but not
+# each time and the pointer staying where it was; the pointer hiding over the picture and in full screen but not
 # over the borders; each program's own globe as its icon; Pause holding the
 # program, the key that ends it never reaching the program and the
 # recording holding the frame meanwhile; a GLOBE_SCALE larger than the
@@ -31,6 +31,7 @@ wait_until() {
 geometry_is() { xdotool getwindowgeometry "$1" 2>/dev/null | grep -q "Geometry: $2\$"; }
 title_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 pointer_is() { [ "$("$bin/xgrab" --pointer plasmaglobe)" = "$1" ]; }
+pointer_at() { xdotool getmouselocation | cut -d' ' -f1,2; }
 # Keys as a user types them, into the window given the focus first (sent
 # to a window without it, xdotool trips over a window manager's focus).
 press() {
@@ -121,12 +122,17 @@ for wm in none openbox; do
     start $program GLOBE_SCALE=2
     wait_until geometry_is "$wid" 640x480 || fail "$what: the window is not 640x480"
     share=$(place $program 640 480) || fail "$what, in a window: $share"
+    # The pointer over the window stays where it is on the screen.
+    xdotool mousemove --window "$wid" 500 400
+    pointer=$(pointer_at)
     press alt+Return
     wait_until geometry_is "$wid" $screen || fail "$what: Alt+Enter did not fill the screen"
     why=$(place $program 1280 1024 "$share") || fail "$what, full screen: $why"
+    [ "$(pointer_at)" = "$pointer" ] || fail "$what: the pointer moved from $pointer to $(pointer_at) into full screen"
     press alt+Return
     wait_until geometry_is "$wid" 640x480 || fail "$what: a second Alt+Enter did not give the window back"
     why=$(place $program 640 480 "$share") || fail "$what, back in a window: $why"
+    [ "$(pointer_at)" = "$pointer" ] || fail "$what: the pointer moved from $pointer to $(pointer_at) out of full screen"
     # Its icon is its own globe: the plasma's blue, or the Earth's colours;
     # the Earth's white pole keeps a dark edge on a white panel.
     # (It is made once the globe has turned for a second, which a slow
