@@ -275,6 +275,9 @@ TEST(Rawconv, HostilePicturesAreRefusedInOneLineOrMadeIntoACorrectPair)
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << p.why << ": " << r.err;
             EXPECT_NE(r.err.find(p.file), std::string::npos) << p.why << ": " << r.err;
             EXPECT_NE(r.err.find(p.says), std::string::npos) << p.why << ": " << r.err;
+            if (p.most_mb) {
+                EXPECT_LT(r.max_rss_kb, p.most_mb * 1024) << p.why;
+            }
         } else {
             EXPECT_EQ(r.status, 0) << p.why << ": " << r.err;
             Pair made = read_pair(dir + "/made");
