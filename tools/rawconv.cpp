@@ -81,9 +81,13 @@ int to_png(const std::string& name, const std::string& out)
     return 0;
 }
 
+// What a conversion to NAME cut short left is put right first, whether or
+// not this one succeeds.
 int convert(const std::string& picture_path, const std::string& name, const Size* size, bool nearest, bool dither)
 {
-    std::string error;
+    std::string said, error;
+    if (!recover_pair(name, &said, &error)) return fail(error);
+    if (!said.empty()) fail(said);
     if (!convert_picture(picture_path, name, size, nearest, dither, &error)) return fail(error);
     return 0;
 }
