@@ -40,7 +40,8 @@ SIGTERM (or, in a window of its own, until a key ends it).
                   NAME.pal), or any picture rawconv reads, converted as
                   `rawconv FILE NAME` converts it; the converted pair is kept
                   in $XDG_CACHE_HOME/globesaver (~/.cache/globesaver) until
-                  another picture is chosen or the picture changes
+                  another picture is chosen, the picture changes or the
+                  kept pair is not what its stamp says
   --frame-rate N  frames per second, as GLOBE_FPS: 0 to 1000, 0 as fast as
                   the machine allows; default 70
 

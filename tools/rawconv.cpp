@@ -54,7 +54,10 @@ uncompressed or run-length encoded; save others as PNG.
   --version     show rawconv's version and those of its libraries
 
 Files are written whole or not at all: a failed or interrupted run leaves
-the old pair or picture as it was and no half-written file behind.
+the old pair or picture as it was and no half-written file behind. A
+SIGKILL or a power cut just between placing the two files of a pair leaves
+the note NAME.placing beside them, from which the next rawconv to NAME
+finishes placing them.
 )";
 
 int fail(const std::string& message, int status = 1)
