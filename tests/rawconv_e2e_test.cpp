@@ -19,8 +19,8 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 
 namespace {
 const std::string rawconv = GLOBE_BIN_DIR "/rawconv";
@@ -542,17 +542,27 @@ std::string strace_here(std::string* why)
     return strace;
 }
 
+// strace with `args`, and the leak checker of a sanitized build, which
+// cannot work under a tracer, off.
+std::vector<std::string> traced(const std::string& strace, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", strace});
+    return args;
+}
+
 // The renames a run makes, in order, by their system calls' names.
 std::vector<std::string> renames_made(const std::string& strace, const std::string& dir, const std::string& log,
                                       std::vector<std::string> args)
 {
-    args.insert(args.begin(), {strace, "-f", "-qq", "-o", log, "-e", "trace=rename,renameat,renameat2"});
-    run(args, RunOptions{{}, "", dir});
+    args.insert(args.begin(), {"-f", "-qq", "-o", log, "-e", "trace=rename,renameat,renameat2"});
+    run(traced(strace, args), RunOptions{{}, "", dir});
     std::vector<std::string> names;
-    std::string text = read_file(log);
-    std::regex call(R"((^|\n)(?:\d+ +)?(rename\w*)\()");
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), call); m != std::sregex_iterator(); ++m)
-        names.push_back((*m)[2]);
+    std::istringstream lines(read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        size_t call = line.find_first_not_of("0123456789 ");   // after the process's number
+        if (call != std::string::npos && line.compare(call, 6, "rename") == 0)
+            names.push_back(line.substr(call, line.find('(', call) - call));
+    }
     return names;
 }
 
@@ -599,15 +609,15 @@ TEST(Rawconv, AKillAtAnyRenameIsPutRightByTheNextRunToTheSameName)
         for (const std::string& name : renames) {
             if (!c.faults.empty() && c.faults[1].find(name + ":") != std::string::npos) continue;   // failing, not killed
             std::string at = name + " " + std::to_string(++seen[name]), dir = fresh("killed-at");
-            std::vector<std::string> killed = {strace, "-f", "-qq", "-o", "/dev/null", "-e",
+            std::vector<std::string> killed = {"-f", "-qq", "-o", "/dev/null", "-e",
                                                "inject=" + name + ":signal=KILL:when=" + std::to_string(seen[name])};
             killed.insert(killed.end(), faulted.begin(), faulted.end());
             RunOptions options{{}, "", dir};
-            ASSERT_EQ(run(killed, options).status, 128 + 9) << c.why << ", killed at " << at;
+            ASSERT_EQ(run(traced(strace, killed), options).status, 128 + 9) << c.why << ", killed at " << at;
             ASSERT_TRUE(std::filesystem::exists(dir + "/out.placing")) << c.why << ", killed at " << at;
 
-            RunResult cut = run({strace, "-f", "-qq", "-o", "/dev/null", "-e", "inject=renameat:signal=KILL:when=1",
-                                 rawconv, "notes.txt", "out"},
+            RunResult cut = run(traced(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "inject=renameat:signal=KILL:when=1",
+                                                rawconv, "notes.txt", "out"}),
                                 options);
             RunResult next = run({rawconv, "notes.txt", "out"}, options);
             const std::string finished = "rawconv: out.raw and out.pal were left half placed by a run cut short: "

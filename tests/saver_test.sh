@@ -123,7 +123,9 @@ shot out.png "$saver" --picture a.png
 if ! strace -o /dev/null true 2>/dev/null; then
   echo "SKIP: the faults while the kept pair is replaced: strace cannot trace here"
 else
-  # (In a subshell of its own, whose word on a run it saw killed is not wanted.)
+  # The leak checker of a sanitized build cannot work under a tracer. (In a
+  # subshell of its own, whose word on a run it saw killed is not wanted.)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
   traced() { (strace -f -qq -o /dev/null "$@" </dev/null >/dev/null 2>"$work/err"; exit $?) 2>/dev/null; }
   # The screen after 60 frames, with the line that may say what was put right.
   shot_mended() {   # OUT.png ARGS...
