@@ -77,8 +77,14 @@ deb: deps
 # with the dictionary fuzz/TARGET.dict where there is one; what it finds
 # lands in build-fuzz/found/TARGET/, to be saved in fuzz/regressions/TARGET/
 # once mended. Each reports the inputs it ran, and so its rate.
+# AddressSanitizer keeps freed memory aside to catch a later use of it (256
+# MB by default), which counts against the fuzzer's memory limit though no
+# input holds it: kept to an eighth of the limit, it leaves the rest to the
+# inputs, so that only an input that takes too much ends the run.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?= raw pal settings keys answers picture
+FUZZ_RSS_MB ?= 512
+FUZZ_ASAN_OPTIONS = quarantine_size_mb=$(shell echo $$(( $(FUZZ_RSS_MB) / 8 )))
 fuzz: deps
 	@cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLOBE_FUZZ=ON \
 	  -DBUILD_TESTING=OFF -DGLOBE_PROGRAMS=OFF >/dev/null
@@ -87,8 +93,9 @@ fuzz: deps
 	  mkdir -p build-fuzz/corpus/$$t build-fuzz/found/$$t; \
 	  echo "fuzz_$$t for $(FUZZ_SECONDS) s"; \
 	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
-	  GLOBE_VIDEO=none GLOBE_CLOCK=virtual build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
-	    -rss_limit_mb=512 -print_final_stats=1 -artifact_prefix=build-fuzz/found/$$t/ $$dict \
+	  GLOBE_VIDEO=none GLOBE_CLOCK=virtual ASAN_OPTIONS=$(FUZZ_ASAN_OPTIONS)$${ASAN_OPTIONS:+:$$ASAN_OPTIONS} \
+	    build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=5 \
+	    -rss_limit_mb=$(FUZZ_RSS_MB) -print_final_stats=1 -artifact_prefix=build-fuzz/found/$$t/ $$dict \
 	    build-fuzz/corpus/$$t fuzz/corpus/$$t 2>build-fuzz/$$t.log || { tail -n 30 build-fuzz/$$t.log; exit 1; }; \
 	  grep -E '^stat::number_of_executed_units|^Done' build-fuzz/$$t.log; \
 	done

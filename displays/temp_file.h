@@ -13,7 +13,10 @@
 //   if (!temp_commit(&t, "earth.raw", &error)) ...   // now in place
 //   temp_discard(&t);                                // on any failure
 //
-// Two files that belong together go in place with temp_commit_both.
+// Two files that belong together go in place with temp_commit_both, which
+// keeps a note beside them while it works; what a run cut short in between
+// left, the next run that writes them finishes or undoes from the note
+// (temp_recover_both).
 //
 // The temporary files alive are listed where a signal handler can reach
 // them: a program whose own handlers end it calls temp_remove_live from
@@ -41,12 +44,26 @@ void temp_discard(TempFile* temp);
 // back if that rename fails. The ending signals wait until both are in
 // place or both old files are back. Should the old file not go back, the
 // error says which file holds what, and the old file stays where it was
-// kept. Only a SIGKILL or a power cut between the two renames can still
-// leave the new `first` beside the old `second`, with the old `first` kept
-// as a FIRST.XXXXXX file beside it. On failure the temporary files are left
-// to temp_discard.
+// kept. On failure the temporary files are left to temp_discard.
+//
+// Nothing can make two renames one: a SIGKILL or a power cut between them
+// leaves the new `first` beside the old `second`. So before the first
+// rename a note is written at `note` (and flushed to disk) that names the
+// temporary files, and it is removed once all is in place; a note left
+// behind tells temp_recover_both how far the run came. A run holds the
+// note locked (flock) while it works, so that two runs on the same files
+// take turns.
 bool temp_commit_both(TempFile* first, const std::string& first_target, TempFile* second,
-                      const std::string& second_target, std::string* error);
+                      const std::string& second_target, const std::string& note, std::string* error);
+
+// Reads the note temp_commit_both left at `note` when it was cut short, if
+// any: finishes putting the new files in place where both are still there,
+// else puts the old `first` back; then removes the temporary files it
+// names and the note. `said` gets one line saying what was done ("" when
+// there was nothing to do); false, with `error`, when a rename fails (the
+// note then stays, for the next try) or `note` is not such a note.
+bool temp_recover_both(const std::string& first_target, const std::string& second_target, const std::string& note,
+                       std::string* said, std::string* error);
 
 // Removes every temporary file alive; safe in a signal handler.
 void temp_remove_live();

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FILE* open_regular_file(const char* name)
+FILE* open_regular_file(const char* name, bool follow_links)
 {
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW));
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -6,9 +6,11 @@
 // program takes globesaver's place (exec), so the screensaver's SIGTERM
 // reaches the program that draws, and ends it.
 #include "tools/rawconv_convert.h"
+#include "rawglobe/open_file.h"
 #include "temp_file.h"
 #include "tools/rawconv_pair.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,7 +40,8 @@ SIGTERM (or, in a window of its own, until a key ends it).
                   NAME.pal), or any picture rawconv reads, converted as
                   `rawconv FILE NAME` converts it; the converted pair is kept
                   in $XDG_CACHE_HOME/globesaver (~/.cache/globesaver) until
-                  another picture is chosen or the picture changes
+                  another picture is chosen, the picture changes or the
+                  kept pair is not what its stamp says
   --frame-rate N  frames per second, as GLOBE_FPS: 0 to 1000, 0 as fast as
                   the machine allows; default 70
 
@@ -93,27 +95,63 @@ std::string made_from(const std::string& picture)
     return path + '\t' + identity(picture_st) + '\t' + self + '\t' + identity(self_st) + '\n';
 }
 
-std::string read_whole(const std::string& path)
+// Makes each missing folder of `path` with mode 0700, as a cache's folders
+// are made, and keeps `path` itself to its owner alone (also one an older
+// globesaver made with the umask's mode).
+bool make_private_folder(const std::string& path, std::string* error)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return in ? bytes.str() : "";
+    struct stat st;
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        std::string folder = path.substr(0, end);
+        if (stat(folder.c_str(), &st) != 0 && mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            *error = "cannot make " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+        if (end == std::string::npos) break;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ours = fd >= 0 && fstat(fd, &st) == 0 && st.st_uid == geteuid();
+    bool kept = ours && ((st.st_mode & 077) == 0 || fchmod(fd, 0700) == 0);
+    if (!kept)
+        *error = "cannot keep the converted picture in " + path + ": " +
+                 (fd >= 0 && !ours ? "it belongs to another user" : std::strerror(errno));
+    if (fd >= 0) close(fd);
+    return kept;
 }
 
-bool write_whole(const std::string& path, const std::string& bytes, std::string* error)
+// The stamp's text, "" when there is none or it is not a regular file.
+std::string read_stamp(const std::string& path)
 {
-    TempFile temp;
-    if (!temp_create(path, &temp, error)) return false;
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), temp.stream) == bytes.size();
-    if (!written) *error = "cannot write " + path + ": " + std::strerror(errno);
-    if (written && temp_finish(&temp, error) && temp_commit(&temp, path, error)) return true;
-    temp_discard(&temp);
-    return false;
+    FILE* f = open_regular_file(path.c_str(), false);
+    if (!f) return "";
+    std::string text;
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() < 65536;) text.append(buffer, got);
+    std::fclose(f);
+    return text;
+}
+
+// A stamp cut short names no pair, so it needs no temporary file: it is
+// written in place, never through a link.
+bool write_stamp(const std::string& path, const std::string& text, std::string* error)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ssize_t put = fd >= 0 ? write(fd, text.data(), text.size()) : -1;
+    if (put >= 0 && size_t(put) != text.size()) errno = ENOSPC;
+    bool written = put >= 0 && size_t(put) == text.size();
+    int why = errno;
+    if (fd >= 0 && close(fd) != 0 && written) written = false, why = errno;
+    if (!written) *error = "cannot write " + path + ": " + std::strerror(why);
+    return written;
 }
 
 // The pair of `picture` in the cache, converted first unless it was made
-// from this very picture; "" with `error` set when it cannot be had.
+// from this very picture and is still what its stamp says it is; "" with
+// `error` set when it cannot be had. The stamp (picture.from) says what
+// the cache holds: what the pair was made from (made_from) and each of its
+// files' size and SHA-256. It goes before the pair is replaced and comes
+// back after, so that a run cut short leaves a pair with no stamp, which
+// the next run converts again.
 std::string converted(const std::string& picture, std::string* error)
 {
     std::string cache;
@@ -124,21 +162,23 @@ std::string converted(const std::string& picture, std::string* error)
         return "";
     }
     cache += "/globesaver";
-    std::error_code e;
-    std::filesystem::create_directories(cache, e);
-    if (e) {
-        *error = "cannot make " + cache + ": " + e.message();
+    if (!make_private_folder(cache, error)) return "";
+    const std::string pair = cache + "/picture", stamp = pair + ".from", from = made_from(picture);
+    std::string said, contents, ignored;
+    if (!recover_pair(pair, &said, error)) return "";
+    if (!said.empty()) fail(said);
+    IndexedImage image;
+    if (!from.empty() && read_own_pair(pair, &image, &contents, &ignored) && read_stamp(stamp) == from + contents)
+        return pair;
+    if (unlink(stamp.c_str()) != 0 && errno != ENOENT) {
+        *error = "cannot remove " + stamp + ": " + std::strerror(errno);
         return "";
     }
-    const std::string pair = cache + "/picture", stamp = pair + ".from", from = made_from(picture);
-    struct stat st;
-    bool kept = !from.empty() && read_whole(stamp) == from && stat((pair + ".raw").c_str(), &st) == 0 &&
-                stat((pair + ".pal").c_str(), &st) == 0;
-    if (kept) return pair;
     if (!convert_picture(picture, pair, nullptr, false, true, error)) return "";
-    // Without its stamp the pair is converted again next time: no harm.
-    std::string ignored;
-    if (!from.empty()) write_whole(stamp, from, &ignored);
+    if (from.empty()) return pair;   // the picture cannot be told again: converted each time
+    if (!read_own_pair(pair, &image, &contents, error)) return "";
+    // Without its stamp the pair is converted again next time: it is shown.
+    if (!write_stamp(stamp, from + contents, &ignored)) fail(ignored + "; the picture is converted again next time");
     return pair;
 }
 
@@ -204,6 +244,7 @@ int main(int argc, char** argv)
     std::string program = folder + "/" GLOBESAVER_TO_BIN "/plasmaglobe", pair;
     if (show == "earth") pair = folder + "/" GLOBESAVER_TO_EARTH;
     if (show == "picture") {
+        temp_catch_ending_signals();   // a conversion cut short leaves no temporary file
         std::string error;
         pair = pair_of(picture);
         if (pair.empty() && (pair = converted(picture, &error)).empty()) return fail(error);

@@ -116,6 +116,13 @@ std::vector<HostilePicture> hostile_pictures()
          [] { return jpeg_declaring(65000, 65000); }, "100 million"},
         {"frame-without-data.jpg", "a JPEG declaring 10000 x 10000 pixels with the data of 16 x 16",
          [] { return jpeg_declaring(10000, 10000); }, "frame-without-data.jpg"},
+        {"text-past-the-end.png",
+         "a 57-byte PNG whose text chunk claims 900 MB, which its decoder would make room for before reading it",
+         [] {
+             return png_header(16, 8, 8, PNG_COLOR_TYPE_RGB).substr(0, 33) + be32(900'000'000) + "tEXt" +
+                    std::string("Comment\0text", 12) + be32(0);
+         },
+         "cut short", 0, 0, {}, 150},
         {"no-width.png", "a PNG of 0 x 16 pixels", [] { return png_header(0, 16, 8, PNG_COLOR_TYPE_RGB); },
          "width is zero"},
         {"no-width.tga", "a TGA of 0 x 16 pixels", [] { return tga_header(2, 0, 16, 24) + std::string(48, '\0'); },

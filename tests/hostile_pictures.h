@@ -22,6 +22,7 @@ struct HostilePicture {
     const char* says;   // a word of the one-line refusal; null when a pair is made
     int width = 0, height = 0;   // the pair's size, when one is made
     Colour colour{};             // then the 6-bit colour of its every texel
+    long most_mb = 0;            // when not 0, the most memory rawconv may take for it
 };
 
 std::vector<HostilePicture> hostile_pictures();

@@ -18,7 +18,9 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 
 namespace {
 const std::string rawconv = GLOBE_BIN_DIR "/rawconv";
@@ -275,6 +277,9 @@ TEST(Rawconv, HostilePicturesAreRefusedInOneLineOrMadeIntoACorrectPair)
             EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << p.why << ": " << r.err;
             EXPECT_NE(r.err.find(p.file), std::string::npos) << p.why << ": " << r.err;
             EXPECT_NE(r.err.find(p.says), std::string::npos) << p.why << ": " << r.err;
+            if (p.most_mb) {
+                EXPECT_LT(r.max_rss_kb, p.most_mb * 1024) << p.why;
+            }
         } else {
             EXPECT_EQ(r.status, 0) << p.why << ": " << r.err;
             Pair made = read_pair(dir + "/made");
@@ -522,5 +527,115 @@ TEST(Rawconv, AFullDiskNamesTheFileAskedFor)
         EXPECT_EQ(r.status, 1) << c.why;
         EXPECT_EQ(r.err, "rawconv: cannot write " + c.file + ": File too large\n") << c.why;
         EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "pic.raw", "pic.pal"})) << c.why;
+    }
+}
+
+// strace, to end a run by SIGKILL at one of its system calls, as a kill or a
+// power cut would end it there; "" when it cannot trace here (a container
+// may refuse it), with the reason in `why`.
+std::string strace_here(std::string* why)
+{
+    const std::string strace = GLOBE_STRACE;
+    if (strace.ends_with("NOTFOUND")) return *why = "strace is not installed", "";
+    RunResult r = run({strace, "-o", "/dev/null", "/bin/true"});
+    if (r.status != 0) return *why = "strace cannot trace here: " + r.err, "";
+    return strace;
+}
+
+// strace with `args`, and the leak checker of a sanitized build, which
+// cannot work under a tracer, off.
+std::vector<std::string> traced(const std::string& strace, std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", strace});
+    return args;
+}
+
+// The renames a run makes, in order, by their system calls' names.
+std::vector<std::string> renames_made(const std::string& strace, const std::string& dir, const std::string& log,
+                                      std::vector<std::string> args)
+{
+    args.insert(args.begin(), {"-f", "-qq", "-o", log, "-e", "trace=rename,renameat,renameat2"});
+    run(traced(strace, args), RunOptions{{}, "", dir});
+    std::vector<std::string> names;
+    std::istringstream lines(read_file(log));
+    for (std::string line; std::getline(lines, line);) {
+        size_t call = line.find_first_not_of("0123456789 ");   // after the process's number
+        if (call != std::string::npos && line.compare(call, 6, "rename") == 0)
+            names.push_back(line.substr(call, line.find('(', call) - call));
+    }
+    return names;
+}
+
+// A conversion killed at any of its renames leaves the note beside the
+// pair; the next rawconv to the same name, even one that then refuses its
+// picture, finishes the new pair from it, in one line, and leaves no other
+// file. A run that does so is itself killed at its rename too.
+TEST(Rawconv, AKillAtAnyRenameIsPutRightByTheNextRunToTheSameName)
+{
+    std::string why, strace = strace_here(&why);
+    if (strace.empty()) GTEST_SKIP() << why;
+    std::string work = temp_dir("killed");
+    write_file(work + "/old.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+    write_file(work + "/new.tga", tga(8, 16, [](int, int y) { return Colour{0, 0, uint8_t(y * 16)}; }));
+    write_file(work + "/notes.txt", "not a picture\n");
+    ASSERT_EQ(run_in(work, {"old.tga", "old"}).status, 0);
+    ASSERT_EQ(run_in(work, {"new.tga", "new"}).status, 0);
+    const Pair old_pair = read_pair(work + "/old"), new_pair = read_pair(work + "/new");
+
+    struct Case {
+        const char* why;
+        bool old_pair;
+        std::vector<std::string> faults;   // strace's further faults
+    } cases[] = {
+        {"over an old pair", true, {}},
+        {"where there was none", false, {}},
+        {"over an old pair, on a file system without the exchange", true, {"-e", "inject=renameat2:error=EINVAL"}},
+    };
+    for (const Case& c : cases) {
+        auto fresh = [&](const std::string& name) {
+            std::string dir = temp_dir(name);
+            for (const char* f : {"new.tga", "notes.txt"}) std::filesystem::copy_file(work + "/" + f, dir + "/" + f);
+            if (c.old_pair) {
+                write_file(dir + "/out.raw", old_pair.raw);
+                write_file(dir + "/out.pal", old_pair.pal);
+            }
+            return dir;
+        };
+        std::vector<std::string> faulted = c.faults;   // strace's arguments: the faults, then the run
+        faulted.insert(faulted.end(), {rawconv, "new.tga", "out"});
+        std::vector<std::string> renames = renames_made(strace, fresh("killed-count"), work + "/renames.log", faulted);
+        ASSERT_GE(renames.size(), 2u) << c.why;
+        std::map<std::string, int> seen;
+        for (const std::string& name : renames) {
+            if (!c.faults.empty() && c.faults[1].find(name + ":") != std::string::npos) continue;   // failing, not killed
+            std::string at = name + " " + std::to_string(++seen[name]), dir = fresh("killed-at");
+            std::vector<std::string> killed = {"-f", "-qq", "-o", "/dev/null", "-e",
+                                               "inject=" + name + ":signal=KILL:when=" + std::to_string(seen[name])};
+            killed.insert(killed.end(), faulted.begin(), faulted.end());
+            RunOptions options{{}, "", dir};
+            ASSERT_EQ(run(traced(strace, killed), options).status, 128 + 9) << c.why << ", killed at " << at;
+            ASSERT_TRUE(std::filesystem::exists(dir + "/out.placing")) << c.why << ", killed at " << at;
+
+            RunResult cut = run(traced(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "inject=renameat:signal=KILL:when=1",
+                                                rawconv, "notes.txt", "out"}),
+                                options);
+            RunResult next = run({rawconv, "notes.txt", "out"}, options);
+            const std::string finished = "rawconv: out.raw and out.pal were left half placed by a run cut short: "
+                                         "finished, both are the new ones\n",
+                              refused = "rawconv: cannot read the picture notes.txt: it is not a PNG, JPEG, BMP, "
+                                        "GIF or TGA picture\n";
+            if (cut.status == 128 + 9) {
+                EXPECT_EQ(next.err, finished + refused) << c.why << ", killed at " << at << ", then as it was put right";
+            } else {
+                EXPECT_EQ(cut.status, 1) << c.why << ", killed at " << at;
+                EXPECT_EQ(cut.err, finished + refused) << c.why << ", killed at " << at;
+                EXPECT_EQ(next.err, refused) << c.why << ", killed at " << at << ": nothing is left to put right";
+            }
+            EXPECT_EQ(listing(dir), (std::set<std::string>{"new.tga", "notes.txt", "out.raw", "out.pal"}))
+                << c.why << ", killed at " << at << ": the note and every temporary file go";
+            Pair made = read_pair(dir + "/out");
+            EXPECT_EQ(made.raw, new_pair.raw) << c.why << ", killed at " << at;
+            EXPECT_EQ(made.pal, new_pair.pal) << c.why << ", killed at " << at;
+        }
     }
 }

@@ -3,7 +3,8 @@
 # saver_test.sh - globesaver headless, as its settings page runs it: each
 # choice of the page shows what the program it stands for shows on its own,
 # a picture as rawconv converts it, converted once and again only when it
-# changes; the frame rate paces the globe as GLOBE_FPS does; bad options
+# changes or its kept pair is not what its stamp says, whatever cut its
+# conversion short; the frame rate paces the globe as GLOBE_FPS does; bad options
 # get one line and a status, and --help names every option the page uses.
 # Usage: saver_test.sh BIN_DIR GLOBESAVER SOURCE_DIR
 set -euo pipefail
@@ -24,6 +25,7 @@ cp "$src/docs/plasmaglobe.png" photo.png
 shot() {   # OUT.png COMMAND...
   local out=$1
   shift
+  rm -f "$out"
   GLOBE_FRAMES=60 GLOBE_SCREENSHOT="$out" "$@" </dev/null >/dev/null 2>"$work/err" || fail "$*: status $?: $(cat "$work/err")"
   [ ! -s "$work/err" ] || fail "$* said: $(cat "$work/err")"
 }
@@ -73,6 +75,99 @@ shot changed-ref.png "$bin/rawglobe" changed-ref
 shot out.png "$saver" --picture photo.png
 cmp -s out.png changed-ref.png || fail "a changed picture is not converted again"
 [ -z "$(find "$work/cache" -name '*.??????')" ] || fail "temporary files left: $(find "$work/cache")"
+
+# --- The kept pair repairs itself: one that does not load, or is not what
+# its stamp says, is converted again; links planted in the cache are not
+# followed; the cache is its owner's alone, also one made before with the
+# umask's mode. Each case: what is done to the cache, why.
+cache=$work/cache/globesaver
+cp "$src/docs/plasmaglobe.png" a.png
+cp "$src/docs/rawglobe.png" b.png
+"$bin/rawconv" a.png a-ref && shot a-ref.png "$bin/rawglobe" a-ref
+"$bin/rawconv" b.png b-ref && shot b-ref.png "$bin/rawglobe" b-ref
+mkdir -p elsewhere && printf 'yours\n' >elsewhere/own-file
+cases=(
+  "truncate -s 100 $pair.raw|a picture.raw cut short"
+  "truncate -s 700 $pair.pal|a picture.pal cut short"
+  "cp b-ref.pal $pair.pal|another picture's palette, loading well, under the stamp"
+  "cp $pair.raw $pair.pal elsewhere/ && ln -sf $work/elsewhere/picture.raw $pair.raw && ln -sf $work/elsewhere/picture.pal $pair.pal|links to the very pair the stamp names"
+  "ln -sf $work/elsewhere/own-file $pair.from|a link at the stamp"
+  "rm $pair.raw|no picture.raw"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r damage why <<<"$c"
+  shot out.png "$saver" --picture a.png
+  sh -c "$damage"
+  shot out.png "$saver" --picture a.png
+  cmp -s out.png a-ref.png || fail "after $why, globesaver does not show the picture"
+  for f in "$pair.raw" "$pair.pal" "$pair.from"; do
+    [ -f "$f" ] && [ ! -L "$f" ] || fail "after $why, $f is not a file of the cache's own"
+  done
+  [ "$(cat elsewhere/own-file)" = yours ] || fail "after $why, a file a link named was written"
+  rm -f elsewhere/picture.*
+done
+[ "$(stat -c %a "$cache")" = 700 ] || fail "the cache folder is open to others: $(stat -c %a "$cache")"
+chmod 755 "$cache"
+shot out.png "$saver" --picture a.png
+[ "$(stat -c %a "$cache")" = 700 ] || fail "a cache folder made open to others stays so"
+rm -rf "$work/cache"
+shot out.png "$saver" --picture a.png
+[ "$(stat -c %a "$work/cache") $(stat -c %a "$cache")" = "700 700" ] || fail "the cache's folders are made open to others"
+
+# --- Faults while the kept pair is replaced: each rename failing with a
+# full disk, or the run killed there, then the stamp's write failing. The
+# stamp goes before the pair is replaced and comes back after, naming what
+# the pair holds, so no half-changed cache is taken as current: the next
+# run shows its own picture, having finished or converted again what was
+# cut short in one line, and leaves no temporary file.
+if ! strace -o /dev/null true 2>/dev/null; then
+  echo "SKIP: the faults while the kept pair is replaced: strace cannot trace here"
+else
+  # The leak checker of a sanitized build cannot work under a tracer. (In a
+  # subshell of its own, whose word on a run it saw killed is not wanted.)
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+  traced() { (strace -f -qq -o /dev/null "$@" </dev/null >/dev/null 2>"$work/err"; exit $?) 2>/dev/null; }
+  # The screen after 60 frames, with the line that may say what was put right.
+  shot_mended() {   # OUT.png ARGS...
+    local out=$1
+    shift
+    rm -f "$out"
+    GLOBE_FRAMES=60 GLOBE_SCREENSHOT="$out" "$saver" "$@" </dev/null >/dev/null 2>"$work/err" ||
+      fail "globesaver $*: status $?: $(cat "$work/err")"
+    [ ! -s "$work/err" ] || grep -qx "globesaver: $pair.raw and $pair.pal were left half placed by a run cut short: finished, both are the new ones" "$work/err" ||
+      fail "globesaver $* said: $(cat "$work/err")"
+  }
+  rm -rf "$work/cache"
+  shot out.png "$saver" --picture a.png
+  GLOBE_FRAMES=1 strace -f -qq -o renames.log -e trace=rename,renameat,renameat2 "$saver" --picture b.png </dev/null >/dev/null 2>&1
+  mapfile -t renames < <(grep -o 'rename[a-z0-9]*(' renames.log | tr -d '(')
+  [ "${#renames[@]}" -ge 2 ] || fail "a conversion made ${#renames[@]} renames: $(cat renames.log)"
+  declare -A seen=()
+  for name in "${renames[@]}"; do
+    seen[$name]=$((${seen[$name]-0} + 1))
+    for fault in error=ENOSPC signal=KILL; do
+      at="$fault at $name ${seen[$name]}"
+      shot_mended out.png --picture a.png
+      GLOBE_FRAMES=1 traced -e "inject=$name:$fault:when=${seen[$name]}" "$saver" --picture b.png || true
+      shot_mended out.png --picture a.png
+      cmp -s out.png a-ref.png || fail "after $at while b.png was converted, a.png's picture is not shown"
+      shot_mended out.png --picture b.png
+      cmp -s out.png b-ref.png || fail "after $at, b.png's picture is not shown"
+      [ -z "$(find "$cache" -name '*.??????' -o -name '*.placing')" ] || fail "after $at, files are left: $(ls "$cache")"
+    done
+  done
+  # The stamp cannot be written: said in one line, the picture shown, and
+  # converted again next time.
+  shot out.png "$saver" --picture a.png
+  rm out.png
+  GLOBE_FRAMES=60 GLOBE_SCREENSHOT=out.png traced -P "$pair.from" -e inject=write:error=ENOSPC "$saver" --picture b.png ||
+    fail "globesaver with its stamp unwritten: status $?: $(cat "$work/err")"
+  cmp -s out.png b-ref.png || fail "with its stamp unwritten, globesaver does not show the picture"
+  [ "$(cat "$work/err")" = "globesaver: cannot write $pair.from: No space left on device; the picture is converted again next time" ] ||
+    fail "with its stamp unwritten, globesaver said: $(cat "$work/err")"
+  shot out.png "$saver" --picture a.png
+  cmp -s out.png a-ref.png || fail "after its stamp was left unwritten, globesaver shows another picture"
+fi
 
 # --- The frame rate: the page's range and default, pacing the globe as
 # GLOBE_FPS does (a recording plays for as long as the frames took). Each

@@ -54,7 +54,10 @@ uncompressed or run-length encoded; save others as PNG.
   --version     show rawconv's version and those of its libraries
 
 Files are written whole or not at all: a failed or interrupted run leaves
-the old pair or picture as it was and no half-written file behind.
+the old pair or picture as it was and no half-written file behind. A
+SIGKILL or a power cut just between placing the two files of a pair leaves
+the note NAME.placing beside them, from which the next rawconv to NAME
+finishes placing them.
 )";
 
 int fail(const std::string& message, int status = 1)
@@ -81,9 +84,13 @@ int to_png(const std::string& name, const std::string& out)
     return 0;
 }
 
+// What a conversion to NAME cut short left is put right first, whether or
+// not this one succeeds.
 int convert(const std::string& picture_path, const std::string& name, const Size* size, bool nearest, bool dither)
 {
-    std::string error;
+    std::string said, error;
+    if (!recover_pair(name, &said, &error)) return fail(error);
+    if (!said.empty()) fail(said);
     if (!convert_picture(picture_path, name, size, nearest, dither, &error)) return fail(error);
     return 0;
 }

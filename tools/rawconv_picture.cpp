@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 enum class Format { png, jpeg, gif, bmp, tga, other };
@@ -175,6 +176,49 @@ bool decode(FILE* f, const vips::VSource& source, Format format, const Size* giv
     return true;
 }
 
+// The picture's bytes, from memory or from its file, a window at a time.
+struct PictureBytes {
+    FILE* f;
+    const uint8_t* data;   // null: read from f's file
+    uint64_t size;
+    std::vector<uint8_t> window;
+    uint64_t window_at = 0;
+
+    // n (at most 8) bytes at `at`, or null past the end.
+    const uint8_t* at(uint64_t offset, size_t n)
+    {
+        if (offset > size || size - offset < n) return nullptr;
+        if (data) return data + offset;
+        if (offset < window_at || offset + n > window_at + window.size()) {
+            window.resize(65536);
+            ssize_t got = pread(fileno(f), window.data(), window.size(), off_t(offset));
+            window.resize(got > 0 ? size_t(got) : 0);
+            window_at = offset;
+            if (window.size() < n) return nullptr;
+        }
+        return window.data() + (offset - window_at);
+    }
+};
+
+// libpng makes room for a chunk, zeroed, at the length it claims before it
+// reads a byte of it: 47 bytes claiming 900 MB of text would take 900 MB.
+// So each chunk up to the end chunk must lie within the file; a file cut
+// short anywhere else is left to the decoder to refuse.
+bool png_chunks_within(PictureBytes* in, std::string* reason)
+{
+    for (uint64_t at = 8;;) {
+        const uint8_t* head = in->at(at, 8);
+        if (!head) return true;
+        uint64_t length = uint64_t(head[0]) << 24 | head[1] << 16 | head[2] << 8 | head[3];
+        if (in->size - at - 8 < length + 4) {
+            *reason = "it is cut short: a chunk claims " + std::to_string(length) + " bytes, more than the file holds";
+            return false;
+        }
+        if (std::memcmp(head + 4, "IEND", 4) == 0) return true;
+        at += 12 + length;
+    }
+}
+
 // Reads the picture from `f`; for the library's loaders, from `data` when
 // it is given (the same bytes in memory), else from the file under `f`.
 // `start` is its first bytes. A refusal of the picture is in `reason`.
@@ -186,6 +230,9 @@ bool read_picture(FILE* f, const uint8_t* data, size_t bytes, const uint8_t* sta
         *reason = "it is not a PNG, JPEG, BMP, GIF or TGA picture";
         return false;
     }
+    struct stat st;
+    PictureBytes all{f, data, data ? bytes : fstat(fileno(f), &st) == 0 ? uint64_t(st.st_size) : 0, {}, 0};
+    if (format == Format::png && !png_chunks_within(&all, reason)) return false;
     if (!start_library(error)) return false;
     first_warning.clear();
     value_refused = false;
