@@ -11,10 +11,17 @@
 // terminal holds back while its queue is full) acts soon; the keyboard
 // buffer keeps the first keys and drops the rest, as a full one did. At
 // most a mebibyte a poll, so that endless input lets frames go on.
+// Whatever has the shape of a terminal's answer (terminal_query.h) is left
+// out, whenever it comes: one cut at a read's end waits for its rest as a
+// key's sequence does, and is dropped if that never comes (unless it may be
+// the start of a key's, a lone Escape above all, which counts as typed);
+// one longer than an answer is passed over, not held, until its end or a
+// pause as long as that wait.
 #include "stdin_keys.h"
 
 #include "key_table.h"
 #include "terminal.h"
+#include "terminal_query.h"
 
 #include <globe/seam.h>
 
@@ -30,21 +37,34 @@
 #include <string_view>
 
 namespace {
-using steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 constexpr size_t read_at_most = 65536;             // a read: what a pipe holds
 constexpr size_t poll_at_most = size_t(1) << 20;   // a poll
-constexpr ssize_t pasted = 512;                    // a read as large as this is no typing
-constexpr auto paste_wait = std::chrono::milliseconds(5);
-constexpr auto lone_escape_after = std::chrono::milliseconds(50);
+constexpr auto paste_wait = milliseconds(5);
+constexpr auto lone_escape_after = milliseconds(stdin_keys_cut_wait_ms);
 // A sequence cut off at the end of a paste's read is the rest of it still
 // on its way (a busy writer, a slow link), not an Escape typed: it is given
 // longer, so that a pause in the stream does not end the run.
-constexpr auto cut_in_paste_after = std::chrono::seconds(1);
+constexpr auto cut_in_paste_after = milliseconds(stdin_keys_cut_in_paste_wait_ms);
+
+int64_t steady_now_ns()
+{
+    return std::chrono::duration_cast<nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+int64_t (*now_ns)() = steady_now_ns;
+nanoseconds now() { return nanoseconds(now_ns()); }
 
 bool started, at_end, from_terminal;
 std::string unfinished;          // the start of a sequence, waiting for the rest
-steady::time_point unfinished_since;
-std::chrono::milliseconds unfinished_for = lone_escape_after;   // how long it may wait
+// An answer too long to hold, being passed over until its end: a CSI's
+// parameters, or an APC's or DCS's text (an Escape in it held in
+// `unfinished`, to see whether ST follows).
+enum class Passing { none, csi, string } passing;
+nanoseconds unfinished_since;    // when the bytes last read came
+milliseconds unfinished_for = lone_escape_after;   // how long they may wait
+
+bool pending() { return !unfinished.empty() || passing != Passing::none; }
 
 enum class Match { none, whole, start };
 
@@ -112,11 +132,43 @@ Match match_sequence(const char* p, size_t n, size_t* len, const ConsoleKey** ke
     return found;
 }
 
-// Hands the keys in `bytes` on; with `finished`, an unfinished sequence at
-// the end counts as the bytes it is, else it waits for the rest.
+bool in(char c, int lo, int hi) { return static_cast<unsigned char>(c) >= lo && static_cast<unsigned char>(c) <= hi; }
+
+// Where the answer passed over goes on in `bytes` from `i`: the index of
+// the first byte after it (all of them: it goes on).
+size_t pass_over(const std::string& bytes, size_t i)
+{
+    const size_t n = bytes.size();
+    if (passing == Passing::csi) {
+        while (i < n && in(bytes[i], 0x20, 0x3F)) ++i;
+        if (i < n) {
+            if (in(bytes[i], 0x40, 0x7E)) ++i;   // its final byte
+            passing = Passing::none;             // else ended by a byte that is none of it
+        }
+        return i;
+    }
+    size_t esc = bytes.find('\x1b', i);
+    if (esc == std::string::npos) return n;
+    if (esc + 1 == n) return esc;   // held, to see whether ST follows
+    passing = Passing::none;
+    return bytes[esc + 1] == '\\' ? esc + 2 : esc;   // ST; else an Escape that begins what comes next
+}
+
+// Hands the keys in `bytes` on, leaving out what has the shape of an
+// answer; with `finished`, an unfinished sequence at the end counts as the
+// bytes it is (the start of an answer that may be no key's: nothing), else
+// it waits for the rest.
 void push_bytes(const std::string& bytes, bool finished)
 {
     for (size_t i = 0; i < bytes.size(); ++i) {
+        if (passing != Passing::none) {
+            i = pass_over(bytes, i);
+            if (i >= bytes.size()) break;
+            if (passing != Passing::none) {   // an Escape at the end, inside the answer
+                unfinished = bytes.substr(i);
+                break;
+            }
+        }
         if (from_terminal && bytes[i] == 27) {
             size_t len = 0;
             const ConsoleKey* key = nullptr;
@@ -127,20 +179,30 @@ void push_bytes(const std::string& bytes, bool finished)
                 i += len;
                 continue;
             }
-            if (m == Match::start && !finished) {
-                if (unfinished.empty()) unfinished_since = steady::now();
-                unfinished = bytes.substr(i);
-                return;
+            size_t answer = 0;
+            AnswerShape shape = terminal_answer_shape(bytes.data() + i, bytes.size() - i, &answer);
+            if (shape == AnswerShape::whole || shape == AnswerShape::long_csi || shape == AnswerShape::long_string) {
+                if (shape != AnswerShape::whole) passing = shape == AnswerShape::long_csi ? Passing::csi : Passing::string;
+                i += answer - 1;
+                continue;
             }
+            bool key_start = m == Match::start || i + 1 == bytes.size();
+            if ((key_start || shape == AnswerShape::cut) && !finished) {
+                unfinished = bytes.substr(i);
+                break;
+            }
+            if (shape == AnswerShape::cut && !key_start) break;   // an answer never ended: dropped
         }
         seam_key(static_cast<unsigned char>(bytes[i]));
     }
+    if (pending()) unfinished_since = now();
 }
 
 // The unfinished sequence, if its time is up (or no more can come).
 void settle_unfinished(bool no_more)
 {
-    if (unfinished.empty() || (!no_more && steady::now() - unfinished_since < unfinished_for)) return;
+    if (!pending() || (!no_more && now() - unfinished_since < unfinished_for)) return;
+    passing = Passing::none;
     std::string bytes;
     bytes.swap(unfinished);
     push_bytes(bytes, true);
@@ -158,9 +220,8 @@ void stdin_keys_poll(int timeout_ms)
         return;
     }
     int wait = timeout_ms;
-    if (!unfinished.empty()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(unfinished_for -
-                                                                          (steady::now() - unfinished_since));
+    if (pending()) {
+        auto left = std::chrono::duration_cast<milliseconds>(unfinished_for - (now() - unfinished_since));
         wait = std::clamp(int(left.count()) + 1, 0, wait);
     }
     pollfd fd{terminal_keys_fd(), POLLIN, 0};
@@ -169,7 +230,7 @@ void stdin_keys_poll(int timeout_ms)
     // for, up to a few milliseconds after each such read, so that the poll
     // takes the paste as fast as it streams in.
     ssize_t n = 0;
-    auto more_within = [&] { return n >= pasted ? int(paste_wait.count()) : 0; };
+    auto more_within = [&] { return size_t(n) >= stdin_keys_pasted ? int(paste_wait.count()) : 0; };
     for (size_t taken = 0; taken < poll_at_most && poll(&fd, 1, !taken ? wait : more_within()) > 0;) {
         char bytes[read_at_most];
         n = fd.revents & POLLIN ? read(fd.fd, bytes, sizeof bytes) : 0;
@@ -185,7 +246,7 @@ void stdin_keys_poll(int timeout_ms)
         all.assign(unfinished).append(bytes, size_t(n));
         unfinished.clear();   // the moment runs from the bytes last read
         push_bytes(all, false);
-        unfinished_for = n >= pasted ? cut_in_paste_after : lone_escape_after;
+        unfinished_for = size_t(n) >= stdin_keys_pasted ? cut_in_paste_after : lone_escape_after;
     }
     settle_unfinished(false);
 }
@@ -193,8 +254,12 @@ void stdin_keys_poll(int timeout_ms)
 void stdin_keys_feed(const char* bytes, size_t n)
 {
     started = from_terminal = true;
+    settle_unfinished(false);
+    if (n == 0) return;
     std::string all = unfinished + std::string(bytes, n);
     unfinished.clear();
     push_bytes(all, false);
-    unfinished_for = lone_escape_after;
+    unfinished_for = n >= stdin_keys_pasted ? cut_in_paste_after : lone_escape_after;
 }
+
+void stdin_keys_use_clock(int64_t (*clock_ns)()) { now_ns = clock_ns ? clock_ns : steady_now_ns; }

@@ -357,7 +357,7 @@ void close_terminal()
 
 unsigned poll_terminal(int timeout_ms)
 {
-    if (!terminal_answers_poll(timeout_ms)) stdin_keys_poll(timeout_ms);
+    stdin_keys_poll(timeout_ms);
     return 0;
 }
 }
