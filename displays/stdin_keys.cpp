@@ -191,7 +191,14 @@ void push_bytes(const std::string& bytes, bool finished)
                 unfinished = bytes.substr(i);
                 break;
             }
-            if (shape == AnswerShape::cut && !key_start) break;   // an answer never ended: dropped
+            if (shape == AnswerShape::cut && !key_start) {   // an answer never ended: dropped,
+                const size_t last = bytes.size() - 1;           // but an Escape typed after its text is a key
+                if (last > i + 1 && bytes[last] == 27 && bytes[i + 1] != '[') {
+                    i = last - 1;
+                    continue;
+                }
+                break;
+            }
         }
         seam_key(static_cast<unsigned char>(bytes[i]));
     }

@@ -6,7 +6,11 @@
 // answer, the cell size it takes from an answer, a key typed while it waits
 // reaching it, an answer that comes late read as no key, and a terminal
 // that answers nothing drawn to as its TERM says.
+#include "stdin_keys.h"
 #include "terminal_query.h"
+
+#include <globe/pc.h>
+#include <globe/seam.h>
 
 #include "tests/fake_terminal.h"
 
@@ -17,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <string>
@@ -67,6 +72,63 @@ TEST(Answers, TakenFromAmongTheKeys)
         EXPECT_EQ(got.cell_w, c.want.cell_w) << c.why;
         EXPECT_EQ(got.cell_h, c.want.cell_h) << c.why;
     }
+}
+
+// The keys read from what a terminal sends at given moments (on a clock
+// of the test's own), the answers among it left out whenever they come.
+int64_t test_now_ns;
+int64_t test_clock() { return test_now_ns; }
+
+struct Arrival {
+    int after_ms;        // since the bytes before
+    std::string bytes;   // read at once
+};
+
+std::vector<int> keys_of(const std::vector<Arrival>& arrivals)
+{
+    std::vector<int> got;
+    for (const Arrival& a : arrivals) {
+        test_now_ns += int64_t(a.after_ms) * 1000000;
+        for (size_t from = 0; from < a.bytes.size(); from += 65536)   // as a terminal's reads take it
+            stdin_keys_feed(a.bytes.data() + from, std::min<size_t>(65536, a.bytes.size() - from));
+        while (pc_kbhit()) got.push_back(pc_getch());
+    }
+    test_now_ns += 2000000000;   // long after: whatever waited is settled
+    stdin_keys_feed(nullptr, 0);
+    while (pc_kbhit()) got.push_back(pc_getch());
+    return got;
+}
+
+TEST(Answers, LeftOutOfTheKeysWheneverTheyCome)
+{
+    seam_attach(nullptr);   // keys from the test's bytes alone
+    stdin_keys_use_clock(test_clock);
+    const std::string mb(1 << 20, 'A'), long_attributes = "\x1b[?62" + std::string(300, ';') + "4c";
+    struct Case {
+        const char* why;
+        std::vector<Arrival> arrivals;
+        std::vector<int> keys;
+    } cases[] = {
+        {"the attributes late", {{0, "\x1b[?62;4c"}}, {}},
+        {"a lone Escape is the Escape key", {{0, "\x1b"}}, {27}},
+        {"an Escape, then an answer at once", {{0, "\x1b"}, {0, "\x1b[?62;4c"}}, {27}},
+        {"an answer in two reads", {{0, "a\x1b[?62;"}, {20, "4cb"}}, {'a', 'b'}},
+        {"an answer cut off and never ended; an Escape typed later", {{0, "\x1b[?62;4"}, {100, "\x1b"}}, {27}},
+        {"kitty's OK never ended, then an Escape within the wait", {{0, "\x1b_Gi=31;OK"}, {20, "\x1b"}}, {27}},
+        {"the cell's size, three times", {{0, "\x1b[6;20;10t\x1b[6;20;10t"}, {500, "\x1b[6;20;10tx"}}, {'x'}},
+        {"attributes over 256 bytes", {{0, long_attributes + "y"}}, {'y'}},
+        {"attributes over 256 bytes in two reads", {{0, long_attributes.substr(0, 200)}, {10, long_attributes.substr(200)}},
+         {}},
+        {"an APC of a megabyte", {{0, "\x1b_G" + mb + "\x1b\\z"}}, {'z'}},
+        {"an APC of a megabyte, its ST split", {{0, "\x1b_G" + mb + "\x1b"}, {20, "\\z"}}, {'z'}},
+        {"an APC of a megabyte never ended; a key after the pause", {{0, "\x1b_G" + mb}, {1100, "k"}}, {'k'}},
+        {"a DCS", {{0, "\x1bP>|terminal 1.0\x1b\\"}}, {}},
+        {"a DCS ended by an Escape that begins a key", {{0, "\x1bP1$r0m\x1b[A"}}, {0, 72}},
+        {"PageDown looks like the cell's size at first", {{0, "\x1b[6~"}}, {0, 81}},
+        {"Up in two reads", {{0, "\x1b["}, {20, "A"}}, {0, 72}},
+        {"a key's start cut off counts as its bytes", {{0, "\x1b["}, {100, "q"}}, {27, '[', 'q'}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys_of(c.arrivals), c.keys) << c.why;
 }
 
 const std::string earth = GLOBE_SOURCE_DIR "/assets/earth";
