@@ -57,14 +57,14 @@ nanoseconds now() { return nanoseconds(now_ns()); }
 
 bool started, at_end, from_terminal;
 std::string unfinished;          // the start of a sequence, waiting for the rest
-// An answer too long to hold, being passed over until its end: a CSI's
-// parameters, or an APC's or DCS's text (an Escape in it held in
-// `unfinished`, to see whether ST follows).
-enum class Passing { none, csi, string } passing;
+// An answer too long to hold, being passed over until its end (long_csi
+// or long_string; an Escape in its text held in `unfinished`, to see
+// whether ST follows), or none.
+AnswerShape passing = AnswerShape::none;
 nanoseconds unfinished_since;    // when the bytes last read came
 milliseconds unfinished_for = lone_escape_after;   // how long they may wait
 
-bool pending() { return !unfinished.empty() || passing != Passing::none; }
+bool pending() { return !unfinished.empty() || passing != AnswerShape::none; }
 
 enum class Match { none, whole, start };
 
@@ -132,28 +132,6 @@ Match match_sequence(const char* p, size_t n, size_t* len, const ConsoleKey** ke
     return found;
 }
 
-bool in(char c, int lo, int hi) { return static_cast<unsigned char>(c) >= lo && static_cast<unsigned char>(c) <= hi; }
-
-// Where the answer passed over goes on in `bytes` from `i`: the index of
-// the first byte after it (all of them: it goes on).
-size_t pass_over(const std::string& bytes, size_t i)
-{
-    const size_t n = bytes.size();
-    if (passing == Passing::csi) {
-        while (i < n && in(bytes[i], 0x20, 0x3F)) ++i;
-        if (i < n) {
-            if (in(bytes[i], 0x40, 0x7E)) ++i;   // its final byte
-            passing = Passing::none;             // else ended by a byte that is none of it
-        }
-        return i;
-    }
-    size_t esc = bytes.find('\x1b', i);
-    if (esc == std::string::npos) return n;
-    if (esc + 1 == n) return esc;   // held, to see whether ST follows
-    passing = Passing::none;
-    return bytes[esc + 1] == '\\' ? esc + 2 : esc;   // ST; else an Escape that begins what comes next
-}
-
 // Hands the keys in `bytes` on, leaving out what has the shape of an
 // answer; with `finished`, an unfinished sequence at the end counts as the
 // bytes it is (the start of an answer that may be no key's: nothing), else
@@ -161,10 +139,12 @@ size_t pass_over(const std::string& bytes, size_t i)
 void push_bytes(const std::string& bytes, bool finished)
 {
     for (size_t i = 0; i < bytes.size(); ++i) {
-        if (passing != Passing::none) {
-            i = pass_over(bytes, i);
+        if (passing != AnswerShape::none) {
+            bool ended = false;
+            i += terminal_answer_rest(passing, bytes.data() + i, bytes.size() - i, &ended);
+            if (ended) passing = AnswerShape::none;
             if (i >= bytes.size()) break;
-            if (passing != Passing::none) {   // an Escape at the end, inside the answer
+            if (!ended) {   // an Escape at the end, inside the answer
                 unfinished = bytes.substr(i);
                 break;
             }
@@ -182,7 +162,7 @@ void push_bytes(const std::string& bytes, bool finished)
             size_t answer = 0;
             AnswerShape shape = terminal_answer_shape(bytes.data() + i, bytes.size() - i, &answer);
             if (shape == AnswerShape::whole || shape == AnswerShape::long_csi || shape == AnswerShape::long_string) {
-                if (shape != AnswerShape::whole) passing = shape == AnswerShape::long_csi ? Passing::csi : Passing::string;
+                if (shape != AnswerShape::whole) passing = shape;
                 i += answer - 1;
                 continue;
             }
@@ -209,7 +189,7 @@ void push_bytes(const std::string& bytes, bool finished)
 void settle_unfinished(bool no_more)
 {
     if (!pending() || (!no_more && now() - unfinished_since < unfinished_for)) return;
-    passing = Passing::none;
+    passing = AnswerShape::none;
     std::string bytes;
     bytes.swap(unfinished);
     push_bytes(bytes, true);

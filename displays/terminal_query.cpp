@@ -170,6 +170,26 @@ void terminal_answers_take(std::string& bytes, bool finished, TerminalAnswers* a
     bytes.erase(0, i);
 }
 
+size_t terminal_answer_rest(AnswerShape shape, const char* p, size_t n, bool* ended)
+{
+    *ended = false;
+    if (shape == AnswerShape::long_csi) {
+        size_t i = 0;
+        while (i < n && in(p[i], 0x20, 0x3F)) ++i;
+        if (i < n) {
+            *ended = true;
+            if (in(p[i], 0x40, 0x7E)) ++i;   // its final byte; else ended by a byte that is none of it
+        }
+        return i;
+    }
+    const void* esc = std::memchr(p, 0x1b, n);
+    if (!esc) return n;
+    size_t k = size_t(static_cast<const char*>(esc) - p);
+    if (k + 1 == n) return k;
+    *ended = true;
+    return p[k + 1] == '\\' ? k + 2 : k;   // ST; else an Escape that begins what comes next
+}
+
 void terminal_answers_read(const char* bytes, size_t n, TerminalAnswers* answers)
 {
     unread.append(bytes, n);

@@ -51,6 +51,11 @@ enum class AnswerShape {
 };
 // What the `n` bytes at `p` begin with, `p[0]` being an Escape.
 AnswerShape terminal_answer_shape(const char* p, size_t n, size_t* len);
+// How many of the `n` bytes at `p` are the rest of a long answer being
+// passed over (`shape` long_csi or long_string); `*ended` whether it ends
+// there. A string's Escape at the very end is not counted: whether ST
+// follows is still to be seen.
+size_t terminal_answer_rest(AnswerShape shape, const char* p, size_t n, bool* ended);
 
 // Takes the answers out of the front of `bytes` into `answers`, appending
 // the bytes that are no answer to `keys`; an answer cut off at the end

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -48,6 +49,20 @@ const Scenario fake_terminal_symbols = {"symbols", {{"\x1b[?62;c"}}};
 const std::string drawn_with_sixel = "\x1bP0;1;0q", drawn_with_kitty = "\x1b_Ga=T", drawn_with_symbols = "\x1b[38;2;";
 
 void PrintTo(const Scenario& s, std::ostream* out) { *out << s.name; }
+
+const FakeTerminalProgram fake_terminal_programs[2] = {
+    {"rawglobe", {"rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, "\x1b"},
+    {"plasmaglobe", {"plasmaglobe"}, "q"},
+};
+
+void PrintTo(const FakeTerminalProgram& p, std::ostream* out) { *out << p.name; }
+
+std::string fake_terminal_test_name(std::string name)
+{
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
 
 const char* way_out_name(WayOut w)
 {

@@ -42,6 +42,17 @@ void PrintTo(const Scenario& s, std::ostream* out);
 // 100 pixels told when asked), kitty graphics (the same), or neither.
 extern const Scenario fake_terminal_sixel, fake_terminal_kitty, fake_terminal_symbols;
 
+// The two programs, each with a key that ends it.
+struct FakeTerminalProgram {
+    const char* name;
+    std::vector<std::string> argv;   // rawglobe shows the Earth
+    std::string key;
+};
+extern const FakeTerminalProgram fake_terminal_programs[2];
+void PrintTo(const FakeTerminalProgram& p, std::ostream* out);
+// `name` as a test's name may be: letters, digits and underscores.
+std::string fake_terminal_test_name(std::string name);
+
 // The ways a user ends a run, and the status each ends it with.
 enum class WayOut { key, ctrl_c, sigterm, sighup, frames };
 const char* way_out_name(WayOut w);

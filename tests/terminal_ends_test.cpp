@@ -13,21 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace {
-const std::string earth = GLOBE_SOURCE_DIR "/assets/earth";
 
-struct Program {
-    const char* name;
-    std::vector<std::string> argv;
-    std::string key;   // one that ends it
-};
-const Program both_programs[] = {{"rawglobe", {"rawglobe", earth}, "\x1b"}, {"plasmaglobe", {"plasmaglobe"}, "q"}};
-void PrintTo(const Program& p, std::ostream* out) { *out << p.name; }
 
 struct Kind {
     const Scenario* terminal;
@@ -42,16 +33,9 @@ void PrintTo(const Kind& k, std::ostream* out) { *out << k.terminal->name; }
 
 constexpr WayOut ways_out[] = {WayOut::key, WayOut::ctrl_c, WayOut::sigterm, WayOut::sighup, WayOut::frames};
 
-std::string test_name(std::string name)
-{
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
-}
-
 // Each way out, while frames are drawn (with cells of 100 pixels, sixel
 // and kitty images of 2880 x 2200, long in the making).
-class EveryWayOut : public testing::TestWithParam<std::tuple<Program, Kind>> {};
+class EveryWayOut : public testing::TestWithParam<std::tuple<FakeTerminalProgram, Kind>> {};
 
 TEST_P(EveryWayOut, EndsTheRunWholeWithItsStatus)
 {
@@ -69,9 +53,9 @@ TEST_P(EveryWayOut, EndsTheRunWholeWithItsStatus)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, EveryWayOut, testing::Combine(testing::ValuesIn(both_programs), testing::ValuesIn(kinds)),
+INSTANTIATE_TEST_SUITE_P(Kinds, EveryWayOut, testing::Combine(testing::ValuesIn(fake_terminal_programs), testing::ValuesIn(kinds)),
                          [](const auto& info) {
-                             return test_name(std::string(std::get<0>(info.param).name) + "_" +
+                             return fake_terminal_test_name(std::string(std::get<0>(info.param).name) + "_" +
                                               std::get<1>(info.param).terminal->name);
                          });
 
@@ -121,7 +105,7 @@ const Size sizes[] = {
 };
 void PrintTo(const Size& s, std::ostream* out) { *out << s.terminal.name; }
 
-class TerminalSizes : public testing::TestWithParam<std::tuple<Program, Size>> {};
+class TerminalSizes : public testing::TestWithParam<std::tuple<FakeTerminalProgram, Size>> {};
 
 TEST_P(TerminalSizes, PastAnyScreenSymbolsInBoundedMemory)
 {
@@ -137,8 +121,8 @@ TEST_P(TerminalSizes, PastAnyScreenSymbolsInBoundedMemory)
     EXPECT_EQ(t.put_back_fault(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizes, testing::Combine(testing::ValuesIn(both_programs), testing::ValuesIn(sizes)),
+INSTANTIATE_TEST_SUITE_P(Sizes, TerminalSizes, testing::Combine(testing::ValuesIn(fake_terminal_programs), testing::ValuesIn(sizes)),
                          [](const auto& info) {
-                             return test_name(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).terminal.name);
+                             return fake_terminal_test_name(std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).terminal.name);
                          });
 }

@@ -22,7 +22,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -249,16 +248,9 @@ const Scenario hostile_answers[] = {
     {"the cell's size, late, three times", {{"\x1b[?62;c"}, {"\x1b[6;20;10t", 5, 3, 5}}},
 };
 
-struct Program {
-    const char* name;
-    std::vector<std::string> argv;
-    std::string key;   // one that ends it
-};
-const Program both_programs[] = {{"rawglobe", {"rawglobe", earth}, "\x1b"}, {"plasmaglobe", {"plasmaglobe"}, "q"}};
 
-void PrintTo(const Program& p, std::ostream* out) { *out << p.name; }
 
-class HostileAnswers : public testing::TestWithParam<std::tuple<Program, Scenario>> {};
+class HostileAnswers : public testing::TestWithParam<std::tuple<FakeTerminalProgram, Scenario>> {};
 
 TEST_P(HostileAnswers, NoneIsReadAsAKey)
 {
@@ -270,11 +262,9 @@ TEST_P(HostileAnswers, NoneIsReadAsAKey)
     EXPECT_EQ(t.put_back_fault(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, HostileAnswers, testing::Combine(testing::ValuesIn(both_programs), testing::ValuesIn(hostile_answers)),
+INSTANTIATE_TEST_SUITE_P(Scenarios, HostileAnswers, testing::Combine(testing::ValuesIn(fake_terminal_programs), testing::ValuesIn(hostile_answers)),
                          [](const auto& info) {
-                             std::string name = std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
+                             return fake_terminal_test_name(std::string(std::get<0>(info.param).name) + "_" +
+                                                            std::get<1>(info.param).name);
                          });
 }
