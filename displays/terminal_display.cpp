@@ -268,7 +268,10 @@ void draw_frames()
 }
 
 // Stops the drawing thread once its frame is drawn; at exit too, before
-// the terminal is put back, so that nothing is drawn over the shell.
+// the terminal is put back, so that nothing is drawn over the shell, and
+// before anything the thread uses is destroyed: all of it is made before
+// the program starts (its buffers at file scope, in the encoders too) or
+// before this is hooked, and exit undoes in the reverse order.
 void stop_drawing()
 {
     if (!drawer.joinable()) return;
