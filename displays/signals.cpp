@@ -38,7 +38,7 @@ void install(int sig, void (*handler)(int))
 // no temporary file left.
 void end_now(int sig)
 {
-    terminal_put_back();
+    terminal_put_back_at_end(false);
     temp_remove_live();
     std::signal(sig, SIG_DFL);
     std::raise(sig);

@@ -11,10 +11,17 @@
 // terminal holds back while its queue is full) acts soon; the keyboard
 // buffer keeps the first keys and drops the rest, as a full one did. At
 // most a mebibyte a poll, so that endless input lets frames go on.
+// Whatever has the shape of a terminal's answer (terminal_query.h) is left
+// out, whenever it comes: one cut at a read's end waits for its rest as a
+// key's sequence does, and is dropped if that never comes (unless it may be
+// the start of a key's, a lone Escape above all, which counts as typed);
+// one longer than an answer is passed over, not held, until its end or a
+// pause as long as that wait.
 #include "stdin_keys.h"
 
 #include "key_table.h"
 #include "terminal.h"
+#include "terminal_query.h"
 
 #include <globe/seam.h>
 
@@ -30,21 +37,34 @@
 #include <string_view>
 
 namespace {
-using steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 constexpr size_t read_at_most = 65536;             // a read: what a pipe holds
 constexpr size_t poll_at_most = size_t(1) << 20;   // a poll
-constexpr ssize_t pasted = 512;                    // a read as large as this is no typing
-constexpr auto paste_wait = std::chrono::milliseconds(5);
-constexpr auto lone_escape_after = std::chrono::milliseconds(50);
+constexpr auto paste_wait = milliseconds(5);
+constexpr auto lone_escape_after = milliseconds(stdin_keys_cut_wait_ms);
 // A sequence cut off at the end of a paste's read is the rest of it still
 // on its way (a busy writer, a slow link), not an Escape typed: it is given
 // longer, so that a pause in the stream does not end the run.
-constexpr auto cut_in_paste_after = std::chrono::seconds(1);
+constexpr auto cut_in_paste_after = milliseconds(stdin_keys_cut_in_paste_wait_ms);
+
+int64_t steady_now_ns()
+{
+    return std::chrono::duration_cast<nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+int64_t (*now_ns)() = steady_now_ns;
+nanoseconds now() { return nanoseconds(now_ns()); }
 
 bool started, at_end, from_terminal;
 std::string unfinished;          // the start of a sequence, waiting for the rest
-steady::time_point unfinished_since;
-std::chrono::milliseconds unfinished_for = lone_escape_after;   // how long it may wait
+// An answer too long to hold, being passed over until its end (long_csi
+// or long_string; an Escape in its text held in `unfinished`, to see
+// whether ST follows), or none.
+AnswerShape passing = AnswerShape::none;
+nanoseconds unfinished_since;    // when the bytes last read came
+milliseconds unfinished_for = lone_escape_after;   // how long they may wait
+
+bool pending() { return !unfinished.empty() || passing != AnswerShape::none; }
 
 enum class Match { none, whole, start };
 
@@ -112,11 +132,23 @@ Match match_sequence(const char* p, size_t n, size_t* len, const ConsoleKey** ke
     return found;
 }
 
-// Hands the keys in `bytes` on; with `finished`, an unfinished sequence at
-// the end counts as the bytes it is, else it waits for the rest.
+// Hands the keys in `bytes` on, leaving out what has the shape of an
+// answer; with `finished`, an unfinished sequence at the end counts as the
+// bytes it is (the start of an answer that may be no key's: nothing), else
+// it waits for the rest.
 void push_bytes(const std::string& bytes, bool finished)
 {
     for (size_t i = 0; i < bytes.size(); ++i) {
+        if (passing != AnswerShape::none) {
+            bool ended = false;
+            i += terminal_answer_rest(passing, bytes.data() + i, bytes.size() - i, &ended);
+            if (ended) passing = AnswerShape::none;
+            if (i >= bytes.size()) break;
+            if (!ended) {   // an Escape at the end, inside the answer
+                unfinished = bytes.substr(i);
+                break;
+            }
+        }
         if (from_terminal && bytes[i] == 27) {
             size_t len = 0;
             const ConsoleKey* key = nullptr;
@@ -127,20 +159,37 @@ void push_bytes(const std::string& bytes, bool finished)
                 i += len;
                 continue;
             }
-            if (m == Match::start && !finished) {
-                if (unfinished.empty()) unfinished_since = steady::now();
+            size_t answer = 0;
+            AnswerShape shape = terminal_answer_shape(bytes.data() + i, bytes.size() - i, &answer);
+            if (shape == AnswerShape::whole || shape == AnswerShape::long_csi || shape == AnswerShape::long_string) {
+                if (shape != AnswerShape::whole) passing = shape;
+                i += answer - 1;
+                continue;
+            }
+            bool key_start = m == Match::start || i + 1 == bytes.size();
+            if ((key_start || shape == AnswerShape::cut) && !finished) {
                 unfinished = bytes.substr(i);
-                return;
+                break;
+            }
+            if (shape == AnswerShape::cut && !key_start) {   // an answer never ended: dropped,
+                const size_t last = bytes.size() - 1;           // but an Escape typed after its text is a key
+                if (last > i + 1 && bytes[last] == 27 && bytes[i + 1] != '[') {
+                    i = last - 1;
+                    continue;
+                }
+                break;
             }
         }
         seam_key(static_cast<unsigned char>(bytes[i]));
     }
+    if (pending()) unfinished_since = now();
 }
 
 // The unfinished sequence, if its time is up (or no more can come).
 void settle_unfinished(bool no_more)
 {
-    if (unfinished.empty() || (!no_more && steady::now() - unfinished_since < unfinished_for)) return;
+    if (!pending() || (!no_more && now() - unfinished_since < unfinished_for)) return;
+    passing = AnswerShape::none;
     std::string bytes;
     bytes.swap(unfinished);
     push_bytes(bytes, true);
@@ -158,9 +207,8 @@ void stdin_keys_poll(int timeout_ms)
         return;
     }
     int wait = timeout_ms;
-    if (!unfinished.empty()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(unfinished_for -
-                                                                          (steady::now() - unfinished_since));
+    if (pending()) {
+        auto left = std::chrono::duration_cast<milliseconds>(unfinished_for - (now() - unfinished_since));
         wait = std::clamp(int(left.count()) + 1, 0, wait);
     }
     pollfd fd{terminal_keys_fd(), POLLIN, 0};
@@ -169,7 +217,7 @@ void stdin_keys_poll(int timeout_ms)
     // for, up to a few milliseconds after each such read, so that the poll
     // takes the paste as fast as it streams in.
     ssize_t n = 0;
-    auto more_within = [&] { return n >= pasted ? int(paste_wait.count()) : 0; };
+    auto more_within = [&] { return size_t(n) >= stdin_keys_pasted ? int(paste_wait.count()) : 0; };
     for (size_t taken = 0; taken < poll_at_most && poll(&fd, 1, !taken ? wait : more_within()) > 0;) {
         char bytes[read_at_most];
         n = fd.revents & POLLIN ? read(fd.fd, bytes, sizeof bytes) : 0;
@@ -185,7 +233,7 @@ void stdin_keys_poll(int timeout_ms)
         all.assign(unfinished).append(bytes, size_t(n));
         unfinished.clear();   // the moment runs from the bytes last read
         push_bytes(all, false);
-        unfinished_for = n >= pasted ? cut_in_paste_after : lone_escape_after;
+        unfinished_for = size_t(n) >= stdin_keys_pasted ? cut_in_paste_after : lone_escape_after;
     }
     settle_unfinished(false);
 }
@@ -193,8 +241,12 @@ void stdin_keys_poll(int timeout_ms)
 void stdin_keys_feed(const char* bytes, size_t n)
 {
     started = from_terminal = true;
+    settle_unfinished(false);
+    if (n == 0) return;
     std::string all = unfinished + std::string(bytes, n);
     unfinished.clear();
     push_bytes(all, false);
-    unfinished_for = lone_escape_after;
+    unfinished_for = n >= stdin_keys_pasted ? cut_in_paste_after : lone_escape_after;
 }
+
+void stdin_keys_use_clock(int64_t (*clock_ns)()) { now_ns = clock_ns ? clock_ns : steady_now_ns; }

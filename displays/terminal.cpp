@@ -3,18 +3,22 @@
 // switched to no echo and no line buffering, and its alternate screen with
 // the cursor hidden while the picture is drawn there. Whatever was changed
 // is always put back: when asked, at exit, and on the signals signals.cpp
-// catches, which also set it up again after Ctrl+Z and fg.
+// catches, which also set it up again after Ctrl+Z and fg. At the end,
+// input the program never read is discarded, so that nothing typed or
+// pasted at it reaches the shell.
 #include "terminal.h"
 
 #include "signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -36,6 +40,10 @@ int keys_fd = -1;
 std::atomic<bool> drawing_held, drawing_writes;
 static_assert(std::atomic<bool>::is_always_lock_free, "flags a signal handler reads and sets");
 constexpr int frame_wait_ms = 250;   // a terminal that takes no more is not waited for longer
+// The input is quiet once nothing more came for this long (a paste's
+// writer sends more as soon as there is room); what streams in is
+// discarded for this long at most.
+constexpr int quiet_ms = 50, discard_at_most_ms = 2000;
 
 const char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
 const char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
@@ -45,9 +53,38 @@ void hook()
 {
     if (hooked) return;
     hooked = true;
-    std::atexit(terminal_put_back);
+    std::atexit([] { terminal_put_back_at_end(true); });
     signals_catch();
 }
+
+int64_t monotonic_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// What was typed or pasted and never read, discarded; with `drain` also
+// what streams in until the input is quiet, read while the keys are still
+// raw so that none of it is echoed.
+void discard_input(bool drain)
+{
+    if (!keys_raw) return;
+    pollfd fd{keys_fd, POLLIN, 0};
+    const int64_t until = drain ? monotonic_ms() + discard_at_most_ms : 0;
+    for (int wait = 0; keys_fd >= 0 && drain && poll(&fd, 1, wait) > 0 && monotonic_ms() < until; wait = quiet_ms) {
+        char bytes[65536];
+        ssize_t n = read(keys_fd, bytes, sizeof bytes);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;   // hung up
+    }
+    tcflush(STDIN_FILENO, TCIFLUSH);
+}
+}
+
+void terminal_put_back_at_end(bool drain)
+{
+    discard_input(drain);
+    terminal_put_back();
 }
 
 // Async-signal-safe: only write, tcsetattr, nanosleep and lock-free

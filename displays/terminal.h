@@ -20,6 +20,12 @@ void terminal_screen_leave();
 // terminal_drawing_resume, which a stop calls once it goes on.
 void terminal_put_back();
 void terminal_set_up_again();
+// At the end of the run (exit, a signal that ends it at once): as
+// terminal_put_back, and what was typed or pasted at the program and never
+// read is discarded, so that none of it reaches the shell; with `drain`,
+// also what still streams in (the rest of a paste the terminal held back),
+// until the input is quiet. Safe in a signal handler without `drain`.
+void terminal_put_back_at_end(bool drain);
 void terminal_drawing_resume();
 // For the thread that draws on the alternate screen: as terminal_write,
 // but while the drawing is held nothing is written, and `dropped` says so;

@@ -17,6 +17,14 @@
 #include <cstdint>
 #include <string>
 
+// The most cells the picture takes, whatever the terminal's size: more
+// than a screen shows of it, and what bounds the memory the cells take
+// (about 800 bytes a cell).
+struct TerminalCellCount {
+    int w, h;
+};
+constexpr TerminalCellCount terminal_symbols_at_most = {800, 300};
+
 // The picture `cols` x `rows` cells large, its top left cell at `left`,
 // `top` (0-based), drawn in `mode` for the terminal `info` (borrowed, kept
 // until the next layout or the end).

@@ -82,7 +82,8 @@ uint8_t handed_frame[64000], handed_dac[768];
 // The drawing thread's own from here on (and the opener's before it starts).
 uint8_t drawn_frame[64000], drawn_dac[768];   // the frame taken
 ChafaTermInfo* term_info;
-ChafaPixelMode pixel_mode;
+ChafaPixelMode pixel_mode;     // what the terminal has
+ChafaPixelMode drawn_mode;     // what the layout draws with: symbols where graphics cannot be believed
 ChafaCanvasMode canvas_mode;
 int told_cell_w, told_cell_h;  // the cell's pixels as the terminal answered; 0: not told
 GraphicsLayout graphics;       // the picture's place and pixels, with sixel or kitty graphics
@@ -127,27 +128,34 @@ void send(const std::string& s)
 
 // The picture's place for the terminal's size `ws`, centred; the screen
 // cleared (black behind graphics), so that the next frame draws everything.
+// A size no screen has (terminal_graphics.h) gets symbols, at most
+// terminal_symbols_at_most cells.
 void lay_out(const winsize& ws)
 {
     size = ws;
     int cell_w = ws.ws_xpixel ? ws.ws_xpixel / ws.ws_col : told_cell_w;
     int cell_h = ws.ws_ypixel ? ws.ws_ypixel / ws.ws_row : told_cell_h;
-    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
-        float font_ratio = cell_w && cell_h ? float(cell_w) / float(cell_h) : 0.5f;
-        gint w = ws.ws_col, h = ws.ws_row;
+    // A sixel image that reaches the last row scrolls the screen: it keeps
+    // off it.
+    int rows = ws.ws_row - (pixel_mode == CHAFA_PIXEL_MODE_SIXELS && ws.ws_row > 1 ? 1 : 0);
+    drawn_mode = pixel_mode;
+    if (pixel_mode != CHAFA_PIXEL_MODE_SYMBOLS &&
+        !terminal_graphics_believable(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w, cell_h ? cell_h : guessed_cell_h))
+        drawn_mode = CHAFA_PIXEL_MODE_SYMBOLS;
+    std::string clear;
+    if (pixel_mode == CHAFA_PIXEL_MODE_KITTY)
+        for (int id : {1, 2}) terminal_kitty_delete(id, clear);
+    kitty_over = {};
+    graphics = {};
+    if (drawn_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+        float font_ratio = terminal_cell_believable(cell_w, cell_h) ? float(cell_w) / float(cell_h) : 0.5f;
+        gint w = std::min<int>(ws.ws_col, terminal_symbols_at_most.w), h = std::min<int>(ws.ws_row, terminal_symbols_at_most.h);
         chafa_calc_canvas_geometry(320, 240, &w, &h, font_ratio, TRUE, FALSE);
         terminal_cells_layout(term_info, canvas_mode, w, h, (ws.ws_col - w) / 2, (ws.ws_row - h) / 2);
-        send("\x1b[0m\x1b[2J");
+        send(clear + "\x1b[0m\x1b[2J");
     } else {
-        // A sixel image that reaches the last row scrolls the screen: it
-        // keeps off it.
-        int rows = ws.ws_row - (pixel_mode == CHAFA_PIXEL_MODE_SIXELS && ws.ws_row > 1 ? 1 : 0);
         graphics = terminal_graphics_lay_out(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w,
                                              cell_h ? cell_h : guessed_cell_h);
-        std::string clear;
-        if (pixel_mode == CHAFA_PIXEL_MODE_KITTY)
-            for (int id : {1, 2}) terminal_kitty_delete(id, clear);
-        kitty_over = {};
         send(clear + "\x1b[0;48;5;16m\x1b[2J\x1b[0m");
     }
     shown_valid = false;
@@ -207,7 +215,7 @@ void draw(const uint8_t* frame, const uint8_t* dac)
     bool recoloured[256] = {};
     if (new_colours) {   // the colours worked out once for each palette
         display_colours(dac, colour);
-        if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) terminal_colours_make(dac, canvas_mode, &cell_colours);
+        if (drawn_mode == CHAFA_PIXEL_MODE_SYMBOLS) terminal_colours_make(dac, canvas_mode, &cell_colours);
         for (int i = 0; i < 256; ++i) recoloured[i] = !shown_valid || std::memcmp(dac + 3 * i, shown_dac + 3 * i, 3) != 0;
     }
     ScaleRect changed = shown_valid ? frame_changed_rect(frame, shown_frame, new_colours ? recoloured : nullptr)
@@ -219,9 +227,9 @@ void draw(const uint8_t* frame, const uint8_t* dac)
 
     std::string out = begin_update;
     char at[32];
-    if (pixel_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
+    if (drawn_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
         terminal_cells_draw(frame, cell_colours, changed, out);
-    } else if (pixel_mode == CHAFA_PIXEL_MODE_KITTY) {
+    } else if (drawn_mode == CHAFA_PIXEL_MODE_KITTY) {
         kitty_frame(frame, changed, out);
     } else {
         ScaleRect cells = terminal_graphics_cells(graphics, changed);
@@ -260,7 +268,10 @@ void draw_frames()
 }
 
 // Stops the drawing thread once its frame is drawn; at exit too, before
-// the terminal is put back, so that nothing is drawn over the shell.
+// the terminal is put back, so that nothing is drawn over the shell, and
+// before anything the thread uses is destroyed: all of it is made before
+// the program starts (its buffers at file scope, in the encoders too) or
+// before this is hooked, and exit undoes in the reverse order.
 void stop_drawing()
 {
     if (!drawer.joinable()) return;
@@ -349,7 +360,7 @@ void close_terminal()
 
 unsigned poll_terminal(int timeout_ms)
 {
-    if (!terminal_answers_poll(timeout_ms)) stdin_keys_poll(timeout_ms);
+    stdin_keys_poll(timeout_ms);
     return 0;
 }
 }

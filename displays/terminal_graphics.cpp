@@ -30,11 +30,23 @@ void reaching(const std::vector<uint16_t>& map, int lo, int hi, int* first, int*
 }
 }
 
+bool terminal_cell_believable(int cell_w, int cell_h)
+{
+    return cell_w >= 1 && cell_h >= 1 && cell_w <= terminal_cell_px_at_most && cell_h <= terminal_cell_px_at_most;
+}
+
+bool terminal_graphics_believable(int cols, int rows, int cell_w, int cell_h)
+{
+    return terminal_cell_believable(cell_w, cell_h) && cols >= 1 && rows >= 1 &&
+           int64_t(cols) * cell_w <= terminal_px_at_most && int64_t(rows) * cell_h <= terminal_px_at_most;
+}
+
 GraphicsLayout terminal_graphics_lay_out(int cols, int rows, int cell_w, int cell_h)
 {
     GraphicsLayout g;
     cell_w = std::max(cell_w, 1);
     cell_h = std::max(cell_h, 1);
+    if (!terminal_graphics_believable(std::max(cols, 1), std::max(rows, 1), cell_w, cell_h)) return g;
     const int area_w = std::max(cols, 1) * cell_w, area_h = std::max(rows, 1) * cell_h;
     int n = 0;
     while (320 * (n + 1) <= area_w && 200 * tall_for(n + 1) <= area_h) ++n;

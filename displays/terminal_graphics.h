@@ -6,9 +6,10 @@
 // nearly as whole numbers allow, the largest that fits; the rest of the
 // cells it covers black. No smoothing.
 //
-// Order: terminal_graphics_lay_out whenever the terminal's size changes;
-// the encoders (terminal_sixel.h, terminal_kitty.h) read the layout for
-// every image.
+// Order: terminal_graphics_lay_out whenever the terminal's size changes,
+// where terminal_graphics_believable says its size is one a screen can
+// have; the encoders (terminal_sixel.h, terminal_kitty.h) read the layout
+// for every image.
 #pragma once
 
 #include "sharp_scale.h"
@@ -27,10 +28,22 @@ struct GraphicsLayout {
     static constexpr uint16_t black = 0xFFFF;
 };
 
+// The most pixels a terminal's cell, and the most the terminal across or
+// down (its cells times their pixels), that any screen has. A terminal
+// that tells more (a wrong answer, a strange link) is not believed: it
+// gets symbols, and no image's size can overflow or run away with memory.
+constexpr int terminal_cell_px_at_most = 256;
+constexpr int terminal_px_at_most = 16384;
+
+// Whether `cell_w` x `cell_h` pixels is a cell a screen can have.
+bool terminal_cell_believable(int cell_w, int cell_h);
+// Whether `cols` x `rows` cells of `cell_w` x `cell_h` pixels fit a screen.
+bool terminal_graphics_believable(int cols, int rows, int cell_w, int cell_h);
+
 // The picture centred in a terminal of `cols` x `rows` cells of `cell_w` x
 // `cell_h` pixels. Where not even one terminal pixel a VGA pixel fits, the
 // picture is the largest 4:3 that does, each pixel showing the frame pixel
-// under its centre.
+// under its centre. Empty (no cells) where the size is not believable.
 GraphicsLayout terminal_graphics_lay_out(int cols, int rows, int cell_w, int cell_h);
 
 // The cells (relative to the layout's `left`, `top`) whose pixels show any

@@ -6,7 +6,7 @@
 // replaces the last of its id in place; the second lies above the first
 // (z=1). The cursor stays where it was (C=1). The image is made a VGA pixel
 // at a time, each image row that shows the same frame row as the one above
-// a copy of it.
+// the same row again, and deflated as it is made.
 #include "terminal_kitty.h"
 
 #include <glib.h>
@@ -17,31 +17,54 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+// A row of the image and the image deflated. Made before the program
+// starts, so destroyed at exit only after the drawing thread that fills
+// them is joined (buffers first made by that thread would be destroyed
+// before).
+std::vector<uint8_t> row;
+std::vector<Bytef> packed;
+}
+
 bool terminal_kitty_image(const GraphicsLayout& at, ScaleRect cells, int id, const uint8_t* frame,
                           const uint32_t* colour, std::string& out)
 {
     if (cells.w <= 0 || cells.h <= 0 || at.cols <= 0 || at.rows <= 0) return true;
     const int cell_w = at.width / at.cols, cell_h = at.height / at.rows;
     const int x0 = cells.x * cell_w, y0 = cells.y * cell_h, w = cells.w * cell_w, h = cells.h * cell_h;
-    const size_t row_bytes = size_t(w) * 3;
-    static std::vector<uint8_t> rgb;
-    rgb.assign(row_bytes * size_t(h), 0);
-    for (int y = 0; y < h; ++y) {
+    // Deflated a row at a time, so that what is held is one row and the
+    // image deflated, however large the image.
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return false;
+    row.resize(size_t(w) * 3);
+    packed.resize(std::max<size_t>(packed.size(), 65536));
+    size_t packed_size = 0;
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y) {
         uint16_t sy = at.source_y[size_t(y0 + y)];
-        uint8_t* row = rgb.data() + size_t(y) * row_bytes;
-        if (sy == GraphicsLayout::black) continue;
-        if (y > 0 && sy == at.source_y[size_t(y0 + y - 1)]) {
-            std::memcpy(row, row - row_bytes, row_bytes);
-            continue;
+        if (y == 0 || sy != at.source_y[size_t(y0 + y - 1)]) {
+            std::fill(row.begin(), row.end(), uint8_t(0));
+            for (int x = 0; x < w && sy != GraphicsLayout::black; ++x) {
+                uint16_t sx = at.source_x[size_t(x0 + x)];
+                if (sx != GraphicsLayout::black) std::memcpy(&row[size_t(3 * x)], &colour[frame[320 * sy + sx]], 3);
+            }
         }
-        for (int x = 0; x < w; ++x) {
-            uint16_t sx = at.source_x[size_t(x0 + x)];
-            if (sx != GraphicsLayout::black) std::memcpy(row + 3 * x, &colour[frame[320 * sy + sx]], 3);
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == h ? Z_FINISH : Z_NO_FLUSH;
+        for (;;) {
+            if (packed.size() - packed_size < 16384) packed.resize(packed.size() * 2);
+            z.next_out = packed.data() + packed_size;
+            z.avail_out = uInt(packed.size() - packed_size);
+            int status = deflate(&z, flush);
+            packed_size = size_t(z.next_out - packed.data());
+            if (status == Z_STREAM_END) break;
+            if (status != Z_OK && status != Z_BUF_ERROR) ok = false;
+            if (!ok || (flush == Z_NO_FLUSH && z.avail_in == 0 && z.avail_out > 0)) break;
         }
     }
-    uLongf packed_size = compressBound(uLong(rgb.size()));
-    std::vector<Bytef> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, rgb.data(), uLong(rgb.size()), Z_BEST_SPEED) != Z_OK) return false;
+    deflateEnd(&z);
+    if (!ok) return false;
     gchar* text = g_base64_encode(packed.data(), packed_size);
     const size_t length = std::strlen(text), chunk = 4096;
     for (size_t from = 0; from < length; from += chunk) {

@@ -6,8 +6,9 @@
 // terminals answer in order, and nearly every one answers this, so its
 // answer says all answers are in. The answers come on standard input among
 // whatever keys are typed; they are taken out and the keys handed on.
-// Answers later than the wait (a slow link) are still taken out for a
-// while, so that none is read as an Escape and some letters.
+// Answers later than the wait (a slow link, a terminal that answers twice)
+// are taken out by the keys (stdin_keys.cpp), which leave out whatever has
+// an answer's shape, so that none is read as an Escape and some letters.
 #include "terminal_query.h"
 
 #include "stdin_keys.h"
@@ -26,19 +27,13 @@
 
 namespace {
 using steady = std::chrono::steady_clock;
-constexpr auto wait_at_most = std::chrono::milliseconds(100);
-constexpr auto late_answers_for = std::chrono::seconds(1);
-constexpr size_t answer_at_most = 256;   // longer is no answer of these
 
 const char kitty_query[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 const char kitty_ok[] = "i=31;OK";
 const char cell_query[] = "\x1b[16t";
 const char attributes_query[] = "\x1b[c";
 
-bool awaiting;              // the device attributes were asked and not yet answered
-steady::time_point asked_at;
-std::string unread;         // read, and possibly the start of an answer
-TerminalAnswers late;       // what late answers said, unused but parsed
+std::string unread;   // read while the answers are awaited, and possibly the start of one
 
 enum class Found { answer, none, cut_off };
 
@@ -48,48 +43,39 @@ std::vector<int> numbers(const std::string& text)
     std::vector<int> n(1, 0);
     for (char c : text) {
         if (c == ';') n.push_back(0);
-        else n.back() = std::min(n.back() * 10 + (c - '0'), 100000);
+        else if (c >= '0' && c <= '9') n.back() = std::min(n.back() * 10 + (c - '0'), 100000);
     }
     return n;
 }
 
-// Whether the Escape at `b[i]` begins an answer; its end in `*end`.
+bool in(char c, int lo, int hi) { return static_cast<unsigned char>(c) >= lo && static_cast<unsigned char>(c) <= hi; }
+
+// Whether the Escape at `b[i]` begins an answer; its end in `*end`, what it
+// says in `a`.
 Found answer_at(const std::string& b, size_t i, size_t* end, TerminalAnswers* a)
 {
-    size_t n = b.size();
-    if (i + 1 >= n) return Found::cut_off;
+    size_t len = 0;
+    AnswerShape shape = terminal_answer_shape(b.data() + i, b.size() - i, &len);
+    if (shape == AnswerShape::cut) return Found::cut_off;
+    if (shape != AnswerShape::whole) return Found::none;   // a long one is passed over by the keys
+    *end = i + len;
     if (b[i + 1] == '[') {   // CSI ? A;B;... c, or CSI 6;H;W t
-        size_t j = i + 2;
-        bool query_mark = j < n && b[j] == '?';
-        if (query_mark) ++j;
-        size_t first = j;
-        while (j < n && j - i < answer_at_most && ((b[j] >= '0' && b[j] <= '9') || b[j] == ';')) ++j;
-        if (j >= n) return Found::cut_off;
-        std::vector<int> p = numbers(b.substr(first, j - first));
-        if (query_mark && b[j] == 'c') {
+        bool query_mark = b[i + 2] == '?';
+        std::vector<int> p = numbers(b.substr(i + 2, len - 3));
+        char final = b[i + len - 1];
+        if (query_mark && final == 'c') {
             a->answered = true;
             a->sixel = a->sixel || std::find(p.begin() + 1, p.end(), 4) != p.end();   // the first is the class
-            *end = j + 1;
-            return Found::answer;
-        }
-        if (!query_mark && b[j] == 't' && p.size() == 3 && p[0] == 6) {
+        } else if (!query_mark && final == 't' && p.size() == 3 && p[0] == 6) {
             a->cell_h = p[1];
             a->cell_w = p[2];
-            *end = j + 1;
-            return Found::answer;
         }
-        return Found::none;
+    } else if (b[i + 1] == '_' && len > 2 && b[i + 2] == 'G') {   // APC G ... ST
+        bool st = len >= 5 && b[i + len - 2] == '\x1b';   // else ended by an Escape that begins something else
+        size_t body = len - 3 - (st ? 2 : 0);
+        a->kitty = a->kitty || b.compare(i + 3, body, kitty_ok) == 0;
     }
-    if (b[i + 1] == '_') {   // APC G ... ST
-        if (i + 2 >= n) return Found::cut_off;
-        if (b[i + 2] != 'G') return Found::none;
-        size_t st = b.find("\x1b\\", i + 3);
-        if (st == std::string::npos) return n - i < answer_at_most ? Found::cut_off : Found::none;
-        a->kitty = a->kitty || b.compare(i + 3, st - i - 3, kitty_ok) == 0;
-        *end = st + 2;
-        return Found::answer;
-    }
-    return Found::none;
+    return Found::answer;
 }
 
 // Standard input and output are one terminal.
@@ -100,15 +86,16 @@ bool one_terminal()
            fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev;
 }
 
-// Reads what came within `ms` into `unread`; false at the input's end.
-bool read_some(int ms)
+// Reads what came within `ms`, its answers into `a`; false at the input's
+// end.
+bool read_some(int ms, TerminalAnswers* a)
 {
     pollfd fd{terminal_keys_fd(), POLLIN, 0};
     int ready = poll(&fd, 1, ms);
     if (ready <= 0) return ready == 0 || errno == EINTR;
     char bytes[4096];
     ssize_t n = read(fd.fd, bytes, sizeof bytes);
-    if (n > 0) unread.append(bytes, size_t(n));
+    if (n > 0) terminal_answers_read(bytes, size_t(n), a);
     return n > 0 || (n < 0 && (errno == EINTR || errno == EAGAIN));
 }
 
@@ -120,6 +107,40 @@ void hand_on(TerminalAnswers* a, bool finished)
     terminal_answers_take(unread, finished, a, &keys);
     if (!keys.empty()) stdin_keys_feed(keys.data(), keys.size());
 }
+}
+
+AnswerShape terminal_answer_shape(const char* p, size_t n, size_t* len)
+{
+    if (n < 2) return AnswerShape::cut;
+    if (p[1] == '[') {   // parameters and intermediates, then the final byte
+        size_t j = 2;
+        while (j < n && j < terminal_answer_at_most && in(p[j], 0x20, 0x3F)) ++j;
+        if (j == terminal_answer_at_most) {
+            *len = j;
+            return AnswerShape::long_csi;
+        }
+        if (j == n) return AnswerShape::cut;
+        if (p[j] != 'c' && p[j] != 't') return AnswerShape::none;
+        *len = j + 1;
+        return AnswerShape::whole;
+    }
+    if (p[1] == '_' || p[1] == 'P') {   // APC, DCS
+        const void* esc = std::memchr(p + 2, 0x1b, n - 2);
+        if (!esc) {
+            if (n < terminal_answer_at_most) return AnswerShape::cut;
+            *len = n;
+            return AnswerShape::long_string;
+        }
+        size_t k = size_t(static_cast<const char*>(esc) - p);
+        if (k + 1 == n) {   // ST, perhaps, cut after its Escape
+            if (n < terminal_answer_at_most) return AnswerShape::cut;
+            *len = k;
+            return AnswerShape::long_string;
+        }
+        *len = p[k + 1] == '\\' ? k + 2 : k;
+        return AnswerShape::whole;
+    }
+    return AnswerShape::none;
 }
 
 void terminal_answers_take(std::string& bytes, bool finished, TerminalAnswers* answers, std::string* keys)
@@ -149,34 +170,46 @@ void terminal_answers_take(std::string& bytes, bool finished, TerminalAnswers* a
     bytes.erase(0, i);
 }
 
+size_t terminal_answer_rest(AnswerShape shape, const char* p, size_t n, bool* ended)
+{
+    *ended = false;
+    if (shape == AnswerShape::long_csi) {
+        size_t i = 0;
+        while (i < n && in(p[i], 0x20, 0x3F)) ++i;
+        if (i < n) {
+            *ended = true;
+            if (in(p[i], 0x40, 0x7E)) ++i;   // its final byte; else ended by a byte that is none of it
+        }
+        return i;
+    }
+    const void* esc = std::memchr(p, 0x1b, n);
+    if (!esc) return n;
+    size_t k = size_t(static_cast<const char*>(esc) - p);
+    if (k + 1 == n) return k;
+    *ended = true;
+    return p[k + 1] == '\\' ? k + 2 : k;   // ST; else an Escape that begins what comes next
+}
+
+void terminal_answers_read(const char* bytes, size_t n, TerminalAnswers* answers)
+{
+    unread.append(bytes, n);
+    hand_on(answers, false);
+}
+
+void terminal_answers_end(TerminalAnswers* answers) { hand_on(answers, true); }
+
 TerminalAnswers terminal_ask(bool cell_size)
 {
     TerminalAnswers a;
     if (!one_terminal() || !terminal_keys_raw()) return a;
     std::string ask = std::string(kitty_query) + (cell_size ? cell_query : "") + attributes_query;
     if (!terminal_write(ask.data(), ask.size())) return a;
-    awaiting = true;
-    asked_at = steady::now();
+    const auto until = steady::now() + std::chrono::milliseconds(terminal_answers_wait_ms);
     unread.clear();
     while (!a.answered) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(asked_at + wait_at_most - steady::now());
-        if (left.count() <= 0 || !read_some(int(left.count()))) break;
-        hand_on(&a, false);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now());
+        if (left.count() <= 0 || !read_some(int(left.count()), &a)) break;
     }
-    awaiting = !a.answered;
-    hand_on(&a, a.answered);
+    terminal_answers_end(&a);
     return a;
-}
-
-bool terminal_answers_poll(int timeout_ms)
-{
-    if (!awaiting) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(asked_at + late_answers_for - steady::now());
-    bool more = left.count() > 0 && read_some(std::clamp(int(left.count()), 0, std::max(timeout_ms, 0)));
-    hand_on(&late, false);
-    if (!more || late.answered) {
-        awaiting = false;
-        hand_on(&late, true);
-    }
-    return true;
 }

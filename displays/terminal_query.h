@@ -2,11 +2,12 @@
 // terminal_query.h - asking the terminal what it can do (terminal_query.cpp),
 // for when its TERM does not tell: sixel graphics (a 4 in its Primary Device
 // Attributes), kitty graphics (its answer to the kitty graphics query), and
-// the size of its cells in pixels.
+// the size of its cells in pixels. And the shape of what a terminal sends
+// as an answer, which the keys leave out however late it comes
+// (stdin_keys.h).
 //
-// Order: terminal_ask once before the first frame; then terminal_answers_poll
-// in place of stdin_keys_poll while it returns true (answers that come after
-// the wait are taken off the input there, never read as keys).
+// Order: terminal_ask once before the first frame; then stdin_keys_poll
+// reads the keys, answers that come later taken out there.
 #pragma once
 
 #include <cstddef>
@@ -19,15 +20,42 @@ struct TerminalAnswers {
     int cell_w = 0, cell_h = 0;  // its cell in pixels (CSI 16 t); 0 when not told
 };
 
+// How long the answers are awaited, and the longest answer held whole:
+// a longer one is passed over (never read as keys) but not read.
+constexpr int terminal_answers_wait_ms = 100;
+constexpr size_t terminal_answer_at_most = 256;
+
 // Asks the terminal on standard input and output (never one that is not on
-// both), waiting at most 100 ms for its answers; keys typed meanwhile are
-// handed on as typed. `cell_size` adds the question of the cell's size.
+// both), waiting at most terminal_answers_wait_ms for its answers; keys typed
+// meanwhile are handed on as typed. `cell_size` adds the question of the
+// cell's size.
 TerminalAnswers terminal_ask(bool cell_size);
 
-// While answers may still come: reads standard input as stdin_keys_poll
-// would, takes the answers off it and hands the rest on as keys; false once
-// none are awaited (then stdin_keys_poll reads the keys).
-bool terminal_answers_poll(int timeout_ms);
+// What terminal_ask does with the bytes it reads, apart from the terminal
+// (for fuzzing): terminal_answers_read for what comes while the answers are
+// awaited (their answers into `answers`, the keys among them handed on to
+// stdin_keys_feed), terminal_answers_end once the wait is over (all that is
+// left handed on).
+void terminal_answers_read(const char* bytes, size_t n, TerminalAnswers* answers);
+void terminal_answers_end(TerminalAnswers* answers);
+
+// The shape of a terminal's answer: a CSI ending in c or t (device
+// attributes, window reports), an APC or a DCS, ended by ST (or by an
+// Escape that does not begin ST, which then begins what comes next).
+enum class AnswerShape {
+    none,          // no answer: a key, or bytes
+    whole,         // an answer, `*len` bytes
+    cut,           // the start of one, the rest still to come
+    long_csi,      // the start of one longer than terminal_answer_at_most,
+    long_string,   // its end not yet in sight: `*len` bytes of it so far
+};
+// What the `n` bytes at `p` begin with, `p[0]` being an Escape.
+AnswerShape terminal_answer_shape(const char* p, size_t n, size_t* len);
+// How many of the `n` bytes at `p` are the rest of a long answer being
+// passed over (`shape` long_csi or long_string); `*ended` whether it ends
+// there. A string's Escape at the very end is not counted: whether ST
+// follows is still to be seen.
+size_t terminal_answer_rest(AnswerShape shape, const char* p, size_t n, bool* ended);
 
 // Takes the answers out of the front of `bytes` into `answers`, appending
 // the bytes that are no answer to `keys`; an answer cut off at the end

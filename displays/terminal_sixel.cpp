@@ -22,6 +22,12 @@ struct Run {
     uint8_t bits;
 };
 
+// Each colour's runs in the band being made. Made before the program
+// starts, so destroyed at exit only after the drawing thread that fills
+// them is joined (a buffer first made by that thread would be destroyed
+// before).
+std::vector<Run> runs[256];
+
 // Per cent, as a sixel colour register takes an intensity of 0 to 63.
 int percent(uint8_t v) { return ((v & 0x3F) * 200 + 63) / 126; }
 
@@ -94,7 +100,6 @@ void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8
             out += text;
         }
 
-    static std::vector<Run> runs[256];
     std::vector<int> present;
     for (int band = y0; band < y1; band += 6) {
         if (band > y0) out += '-';

@@ -309,6 +309,43 @@ TEST(Graphics, EachVgaPixelAWholeBlockTheLargestThatFits)
     }
 }
 
+// A terminal is believed up to what a screen has: cells of at most 256
+// pixels a side, at most 16 384 pixels across and down. Past that the
+// layout is empty, an image of it nothing, and no size is worked out that
+// could overflow (as 30 000 columns of 100 000 pixels would).
+TEST(Graphics, SizesNoScreenHasAreNotBelieved)
+{
+    struct Case {
+        const char* why;
+        int cols, rows, cell_w, cell_h;
+        bool believed;
+    } cases[] = {
+        {"80 x 24 of 10 x 20", 80, 24, 10, 20, true},
+        {"64 x 64 of 256 x 256: 16 384 x 16 384, the most", 64, 64, 256, 256, true},
+        {"16 384 columns of a pixel", 16384, 1, 1, 1, true},
+        {"16 385 columns of a pixel", 16385, 1, 1, 1, false},
+        {"a cell 257 pixels wide", 10, 10, 257, 20, false},
+        {"a cell 257 pixels tall", 10, 10, 10, 257, false},
+        {"65 rows of 256: 16 640 down", 64, 65, 256, 256, false},
+        {"30 000 columns of 100 000 pixels", 30000, 24, 100000, 100000, false},
+        {"65 535 x 65 535 of 65 535", 65535, 65535, 65535, 65535, false},
+    };
+    std::vector<uint8_t> frame = globe_frame(3), d = dac(0);
+    uint32_t colour[256];
+    display_colours(d.data(), colour);
+    for (const Case& c : cases) {
+        EXPECT_EQ(terminal_graphics_believable(c.cols, c.rows, c.cell_w, c.cell_h), c.believed) << c.why;
+        if (c.believed) continue;
+        GraphicsLayout g = terminal_graphics_lay_out(c.cols, c.rows, c.cell_w, c.cell_h);
+        EXPECT_EQ(g.cols, 0) << c.why;
+        EXPECT_TRUE(g.source_x.empty() && g.source_y.empty()) << c.why;
+        std::string out;
+        terminal_sixel_image(g, {0, 0, 1, 1}, frame.data(), d.data(), out);
+        EXPECT_TRUE(terminal_kitty_image(g, {0, 0, 1, 1}, 1, frame.data(), colour, out)) << c.why;
+        EXPECT_EQ(out, "") << c.why;
+    }
+}
+
 // A sixel image decoded: each pixel's colour register, -1 where none
 // painted; and each register's red, green, blue in per cent.
 struct Sixels {

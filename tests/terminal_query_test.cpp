@@ -6,9 +6,13 @@
 // answer, the cell size it takes from an answer, a key typed while it waits
 // reaching it, an answer that comes late read as no key, and a terminal
 // that answers nothing drawn to as its TERM says.
+#include "stdin_keys.h"
 #include "terminal_query.h"
 
-#include "tests/run.h"
+#include <globe/pc.h>
+#include <globe/seam.h>
+
+#include "tests/fake_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -68,79 +73,72 @@ TEST(Answers, TakenFromAmongTheKeys)
     }
 }
 
-using wall = std::chrono::steady_clock;
+// The keys read from what a terminal sends at given moments (on a clock
+// of the test's own), the answers among it left out whenever they come.
+int64_t test_now_ns;
+int64_t test_clock() { return test_now_ns; }
 
-// rawglobe on a pseudo-terminal of 80 x 24 cells that tells no pixels, the
-// test at its other end; with `no_keys`, standard input is not that
-// terminal but /dev/null.
-class FakeTerminal {
-public:
-    explicit FakeTerminal(std::vector<std::string> env, bool no_keys = false)
-    {
-        env.insert(env.end(), {"GLOBE_VIDEO=terminal", "TERM=xterm-256color", "COLORTERM=truecolor", "PATH=/usr/bin:/bin"});
-        winsize size{24, 80, 0, 0};
-        pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            if (no_keys) freopen("/dev/null", "r", stdin);
-            std::vector<char*> envp;
-            for (auto& e : env) envp.push_back(e.data());
-            envp.push_back(nullptr);
-            std::string path = std::string(GLOBE_BIN_DIR) + "/rawglobe", name = GLOBE_SOURCE_DIR "/assets/earth";
-            char* argv[] = {path.data(), name.data(), nullptr};
-            execve(argv[0], argv, envp.data());
-            _exit(127);
-        }
-    }
-    ~FakeTerminal()
-    {
-        if (pid > 0 && status < 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-        if (master >= 0) close(master);
-    }
-    // Reads what the program writes for `seconds`, or until `text` is
-    // among it; whether it is.
-    bool read_until(const std::string& text, double seconds = 10)
-    {
-        auto until = wall::now() + std::chrono::duration<double>(seconds);
-        while ((text.empty() || shown.find(text) == std::string::npos) && wall::now() < until) {
-            pollfd fd{master, POLLIN, 0};
-            if (poll(&fd, 1, 20) <= 0) continue;
-            char bytes[65536];
-            ssize_t n = read(master, bytes, sizeof bytes);
-            if (n <= 0) break;
-            shown.append(bytes, size_t(n));
-        }
-        return !text.empty() && shown.find(text) != std::string::npos;
-    }
-    void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // Whether the program still runs.
-    bool running()
-    {
-        int s = 0;
-        if (status < 0 && waitpid(pid, &s, WNOHANG) == pid) status = WIFEXITED(s) ? WEXITSTATUS(s) : 128 + WTERMSIG(s);
-        return status < 0;
-    }
-    // Waits up to 10 s for the end; the exit status, or -1.
-    int end()
-    {
-        auto until = wall::now() + std::chrono::seconds(10);
-        while (running() && wall::now() < until) {
-            read_until("", 0.02);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));   // its end of the terminal may be closed
-        }
-        return status;
-    }
-    int master = -1, status = -1;
-    pid_t pid = -1;
-    std::string shown;
+struct Arrival {
+    int after_ms;        // since the bytes before
+    std::string bytes;   // read at once
 };
+
+std::vector<int> keys_of(const std::vector<Arrival>& arrivals)
+{
+    std::vector<int> got;
+    for (const Arrival& a : arrivals) {
+        test_now_ns += int64_t(a.after_ms) * 1000000;
+        for (size_t from = 0; from < a.bytes.size(); from += 65536)   // as a terminal's reads take it
+            stdin_keys_feed(a.bytes.data() + from, std::min<size_t>(65536, a.bytes.size() - from));
+        while (pc_kbhit()) got.push_back(pc_getch());
+    }
+    test_now_ns += 2000000000;   // long after: whatever waited is settled
+    stdin_keys_feed(nullptr, 0);
+    while (pc_kbhit()) got.push_back(pc_getch());
+    return got;
+}
+
+TEST(Answers, LeftOutOfTheKeysWheneverTheyCome)
+{
+    seam_attach(nullptr);   // keys from the test's bytes alone
+    stdin_keys_use_clock(test_clock);
+    const std::string mb(1 << 20, 'A'), long_attributes = "\x1b[?62" + std::string(300, ';') + "4c";
+    struct Case {
+        const char* why;
+        std::vector<Arrival> arrivals;
+        std::vector<int> keys;
+    } cases[] = {
+        {"the attributes late", {{0, "\x1b[?62;4c"}}, {}},
+        {"a lone Escape is the Escape key", {{0, "\x1b"}}, {27}},
+        {"an Escape, then an answer at once", {{0, "\x1b"}, {0, "\x1b[?62;4c"}}, {27}},
+        {"an answer in two reads", {{0, "a\x1b[?62;"}, {20, "4cb"}}, {'a', 'b'}},
+        {"an answer cut off and never ended; an Escape typed later", {{0, "\x1b[?62;4"}, {100, "\x1b"}}, {27}},
+        {"kitty's OK never ended, then an Escape within the wait", {{0, "\x1b_Gi=31;OK"}, {20, "\x1b"}}, {27}},
+        {"the cell's size, three times", {{0, "\x1b[6;20;10t\x1b[6;20;10t"}, {500, "\x1b[6;20;10tx"}}, {'x'}},
+        {"attributes over 256 bytes", {{0, long_attributes + "y"}}, {'y'}},
+        {"attributes over 256 bytes in two reads", {{0, long_attributes.substr(0, 200)}, {10, long_attributes.substr(200)}},
+         {}},
+        {"an APC of a megabyte", {{0, "\x1b_G" + mb + "\x1b\\z"}}, {'z'}},
+        {"an APC of a megabyte, its ST split", {{0, "\x1b_G" + mb + "\x1b"}, {20, "\\z"}}, {'z'}},
+        {"an APC of a megabyte never ended; a key after the pause", {{0, "\x1b_G" + mb}, {1100, "k"}}, {'k'}},
+        {"a DCS", {{0, "\x1bP>|terminal 1.0\x1b\\"}}, {}},
+        {"a DCS ended by an Escape that begins a key", {{0, "\x1bP1$r0m\x1b[A"}}, {0, 72}},
+        {"PageDown looks like the cell's size at first", {{0, "\x1b[6~"}}, {0, 81}},
+        {"Up in two reads", {{0, "\x1b["}, {20, "A"}}, {0, 72}},
+        {"a key's start cut off counts as its bytes", {{0, "\x1b["}, {100, "q"}}, {27, '[', 'q'}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keys_of(c.arrivals), c.keys) << c.why;
+}
+
+const std::string earth = GLOBE_SOURCE_DIR "/assets/earth";
+const Scenario silent = {"no answers from the terminal itself", {}};
 
 // The questions: kitty's graphics query, the cell's size (where graphics
 // would need it and the terminal tells no pixels), the attributes last.
 const std::string kitty_question = "\x1b_Gi=31,", size_question = "\x1b[16t", last_question = "\x1b[c";
-const std::string sixel_image = "\x1bP0;1;0q", kitty_image = "\x1b_Ga=T", cells = "\x1b[38;2;";
+const std::string& sixel_image = drawn_with_sixel;
+const std::string& kitty_image = drawn_with_kitty;
+const std::string& cells = drawn_with_symbols;
 
 struct Ask {
     const char* why;
@@ -165,7 +163,7 @@ TEST(AskingTheTerminal, ItDrawsWithWhatItWasTold)
          "\x1b[2;9H\x1bP0;1;0q\"1;1;640;420"},
     };
     for (const Ask& c : cases) {
-        FakeTerminal t(c.env);
+        FakeTerminal t({"rawglobe", earth}, c.env, silent);
         ASSERT_TRUE(t.read_until(last_question)) << c.why << ": never asked";
         EXPECT_NE(t.shown.find(size_question), std::string::npos) << c.why << ": the cell's size not asked";
         if (!c.answer.empty()) t.type(c.answer);
@@ -191,7 +189,7 @@ TEST(AskingTheTerminal, NothingAskedWhereNotNeeded)
         {"standard input is not the terminal", {}, true},
     };
     for (const Case& c : cases) {
-        FakeTerminal t(c.env, c.no_keys);
+        FakeTerminal t({"rawglobe", earth}, c.env, silent, c.no_keys);
         EXPECT_TRUE(t.read_until("\x1b[?2026l")) << c.why << ": no frame";
         EXPECT_TRUE(t.read_until(cells)) << c.why << ": not drawn with symbols";
         EXPECT_EQ(t.shown.find(last_question), std::string::npos) << c.why;
@@ -207,20 +205,66 @@ TEST(AskingTheTerminal, NothingAskedWhereNotNeeded)
 TEST(AskingTheTerminal, KeysTypedMeanwhileReachItAndLateAnswersDoNot)
 {
     {
-        FakeTerminal t({});
+        FakeTerminal t({"rawglobe", earth}, {}, silent);
         ASSERT_TRUE(t.read_until(last_question));
         t.type("\x1b" "\x1b[?63;1;4c");
         EXPECT_EQ(t.end(), 0) << "the Escape typed before the answer was lost";
     }
     {
-        FakeTerminal t({});
+        FakeTerminal t({"rawglobe", earth}, {}, silent);
         ASSERT_TRUE(t.read_until(last_question));
-        t.read_until("\x1b[?2026l");   // the wait is over: symbols drawn
+        t.frames_until(1);   // the wait is over: symbols drawn
         t.type("\x1b[?63;1;4c\x1b_Gi=31;OK\x1b\\");
-        t.read_until("", 0.3);
+        t.frames_until(t.frames() + 10);
         EXPECT_TRUE(t.running()) << "the late answer was read as an Escape";
         t.type("\x1b");
         EXPECT_EQ(t.end(), 0);
     }
 }
+
+// Answers as a terminal may send them, late, twice, cut off or huge, at
+// any time of the run: none is read as a key (plasmaglobe ends at any key,
+// rawglobe at an Escape); the key typed after them still ends the run.
+// Frames are drawn 30 a second at most, so 45 are at least 1.5 s.
+const std::string megabyte(1 << 20, 'A');
+const Scenario hostile_answers[] = {
+    {"the attributes twice at once", {{"\x1b[?63;1;2;4;6c", -1, 2}}},
+    {"kitty's OK and the attributes, then the attributes again", {{"\x1b_Gi=31;OK\x1b\\\x1b[?62;c"}, {"\x1b[?62;c", 1}}},
+    {"the attributes three times 10 frames apart, and after 45 frames", {{"\x1b[?63;4c", -1, 3, 10}, {"\x1b[?63;4c", 45}}},
+    {"the attributes only after 60 frames, past every wait", {{"\x1b[?63;1;4c", 60}}},
+    {"the attributes cut off, never ended", {{"\x1b[?62;4"}}},
+    {"kitty's OK cut off, never ended", {{"\x1b_Gi=31;OK"}}},
+    {"the attributes 300 bytes long", {{"\x1b[?62" + std::string(150, ';') + "4c"}}},
+    {"an APC of a megabyte, at once and late", {{"\x1b_G" + megabyte + "\x1b\\", -1}, {"\x1b_G" + megabyte + "\x1b\\", 5}}},
+    {"an APC of a megabyte never ended, late", {{"\x1b[?62;c"}, {"\x1b_Gi=31;" + megabyte, 5}}},
+    // (Not the control bytes, which the terminal's own line discipline
+    // acts on before the program sees them: Ctrl+C's among them.)
+    {"a DCS of every byte from space up, late", {{"\x1b[?62;c"}, {[] {
+                                                                     std::string dcs = "\x1bP";
+                                                                     for (int c = ' '; c < 256; ++c) dcs += char(c);
+                                                                     return dcs + "\x1b\\";
+                                                                 }(),
+                                                                 5}}},
+    {"the cell's size, late, three times", {{"\x1b[?62;c"}, {"\x1b[6;20;10t", 5, 3, 5}}},
+};
+
+
+
+class HostileAnswers : public testing::TestWithParam<std::tuple<FakeTerminalProgram, Scenario>> {};
+
+TEST_P(HostileAnswers, NoneIsReadAsAKey)
+{
+    const auto& [program, scenario] = GetParam();
+    FakeTerminal t(program.argv, {}, scenario);
+    EXPECT_TRUE(t.replies_sent_and_frames(45)) << "the replies were not all sent, or no frames after them";
+    ASSERT_TRUE(t.running()) << "an answer was read as a key: the run ended with " << t.status;
+    EXPECT_EQ(t.end_by(WayOut::key, program.key), 0) << "the key typed did not end it";
+    EXPECT_EQ(t.put_back_fault(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, HostileAnswers, testing::Combine(testing::ValuesIn(fake_terminal_programs), testing::ValuesIn(hostile_answers)),
+                         [](const auto& info) {
+                             return fake_terminal_test_name(std::string(std::get<0>(info.param).name) + "_" +
+                                                            std::get<1>(info.param).name);
+                         });
 }
