@@ -155,7 +155,8 @@ done
 # The default kind: tmux's answer to the primary device attributes names
 # sixel graphics (4) or not; the run draws sixel images or coloured cells.
 start_shell offers
-tm send-keys -t globe "printf '\\e[c'; read -rs -d c -t 5 da; echo \"offers \${da#*[?}.\"" Enter
+tm send-keys -t globe "was=\$(stty -g); stty -icanon -echo min 0 time 50; printf '\\e[c'; read -r -d c da; \
+  stty \$was; echo \"offers \${da#*[?}.\"" Enter
 wait_for screen '^offers .*\.$' || fail "tmux did not answer the primary device attributes"
 offers=$(tm capture-pane -p -t globe | sed -n 's/^offers \(.*\)\.$/\1/p')
 tm pipe-pane -o -t globe "cat > $work/sent-offers"
