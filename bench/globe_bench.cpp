@@ -114,6 +114,16 @@ void register_cases()
     }
 }
 
+// Whether a case was skipped: Google Benchmark 1.8 and later say so in
+// `skipped`, earlier versions in `error_occurred`.
+template <class R> bool was_skipped(const R& run)
+{
+    if constexpr (requires { run.skipped; })
+        return run.skipped != decltype(run.skipped){};
+    else
+        return run.error_occurred;
+}
+
 // The console's report, keeping each case's time a frame (the median of
 // repetitions when there are several) for the ratios.
 class Ratios : public benchmark::ConsoleReporter {
@@ -122,7 +132,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (was_skipped(run)) continue;
             bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             if (single || run.aggregate_name == "median") ns[run.run_name.function_name] = run.GetAdjustedRealTime();
         }

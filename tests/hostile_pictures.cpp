@@ -123,9 +123,11 @@ std::vector<HostilePicture> hostile_pictures()
                     std::string("Comment\0text", 12) + be32(0);
          },
          "cut short", 0, 0, {}, 150},
-        {"no-width.png", "a PNG of 0 x 16 pixels", [] { return png_header(0, 16, 8, PNG_COLOR_TYPE_RGB); },
-         "width is zero"},
-        {"no-width.tga", "a TGA of 0 x 16 pixels", [] { return tga_header(2, 0, 16, 24) + std::string(48, '\0'); },
+        // In the image library's words: "width is zero" (libvips 8.14),
+        // "invalid image width" (8.16).
+        {"zero-wide.png", "a PNG of 0 x 16 pixels", [] { return png_header(0, 16, 8, PNG_COLOR_TYPE_RGB); },
+         "width"},
+        {"zero-wide.tga", "a TGA of 0 x 16 pixels", [] { return tga_header(2, 0, 16, 24) + std::string(48, '\0'); },
          "0 x 16"},
         {"nineteen-bytes.ppm", "a 19-byte PPM promising 30000 x 30000 pixels: not an advertised format",
          [] { return std::string("P6 30000 30000 255\n"); }, "not a PNG, JPEG, BMP, GIF or TGA"},

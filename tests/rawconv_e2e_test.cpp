@@ -190,14 +190,33 @@ TEST(Rawconv, DitheringIsOnUnlessTurnedOff)
     EXPECT_GT(changes(d), changes(p) * 3 / 2) << "dithered " << changes(d) << ", plain " << changes(p);
 }
 
+// The sample was made with the libvips of Debian 12 (assets/README.md), and
+// the same command makes it again byte for byte with that libvips. Another
+// resamples the map to other bytes, so there the pair made must be the
+// sample's size, colour 0 black, and look like it: seen from a little way
+// off, within a mean CIEDE2000 of 1.0 (libvips 8.16 gives 0.43; the map
+// resized to the nearest pixel, 1.34).
 TEST(Rawconv, TheEarthSampleIsWhatItsCommandMakes)
 {
     const std::string earth = "/usr/share/xplanet/images/earth.jpg";
     if (!std::filesystem::exists(earth)) GTEST_SKIP() << earth << " is not installed (Debian's xplanet-images)";
     std::string dir = temp_dir("earth");
     ASSERT_EQ(run_in(dir, {earth, "earth"}).status, 0);
-    EXPECT_TRUE(read_file(dir + "/earth.raw") == read_file(GLOBE_SOURCE_DIR "/assets/earth.raw"));
-    EXPECT_TRUE(read_file(dir + "/earth.pal") == read_file(GLOBE_SOURCE_DIR "/assets/earth.pal"));
+    const std::string sample = GLOBE_SOURCE_DIR "/assets/earth";
+    const RunResult version = run({rawconv, "--version"});
+    if (version.out.find("(libvips 8.14.") != std::string::npos) {
+        EXPECT_TRUE(read_file(dir + "/earth.raw") == read_file(sample + ".raw"));
+        EXPECT_TRUE(read_file(dir + "/earth.pal") == read_file(sample + ".pal"));
+        return;
+    }
+    Pair made = read_pair(dir + "/earth"), ours = read_pair(sample);
+    ASSERT_EQ(made.w, ours.w);
+    ASSERT_EQ(made.h, ours.h);
+    ASSERT_EQ(made.raw.size(), ours.raw.size());
+    ASSERT_EQ(made.pal.substr(0, 3), std::string(3, '\0')) << "colour 0 is black";
+    const RunResult far = run({GLOBE_NODE, GLOBE_SOURCE_DIR "/tests/web/colour.js", dir + "/earth", sample});
+    ASSERT_EQ(far.status, 0) << far.err;
+    EXPECT_LE(std::stod(far.out), 1.0) << "mean CIEDE2000 seen from a little way off, with " << version.out;
 }
 
 TEST(Rawconv, RefusalsSayWhyInOneLineAndLeaveNoFileBehind)

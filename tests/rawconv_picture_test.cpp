@@ -7,6 +7,7 @@
 #include "tools/rawconv_picture.h"
 
 #include <gtest/gtest.h>
+#include <vips/vips.h>
 
 namespace {
 // 32 colours, few enough for a BMP's palette.
@@ -60,5 +61,20 @@ TEST(Picture, FromMemoryALimitOfItsOwnRefusesLargerPictures)
         EXPECT_FALSE(load_picture_data(data, bytes.size(), &size, false, 64 * 32 - 1, &picture, &error));
         EXPECT_EQ(error, "cannot read the picture: it is 64 x 32 pixels, more than the 2047 rawconv reads");
     }
+}
+
+// A side too long is refused in rawconv's own words before the library
+// sees it, so the library must take every side rawconv takes. Its limit
+// is a constant before libvips 8.16 and since then a setting read as it
+// starts (VIPS_MAX_COORD in the environment), so it is read once started.
+TEST(Picture, TheLibraryTakesEverySideRawconvTakes)
+{
+    std::string bytes = png(8, 4, stripes);
+    Picture picture;
+    std::string error;
+    ASSERT_TRUE(load_picture_data(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), nullptr, false,
+                                  max_picture_pixels, &picture, &error))
+        << error;
+    EXPECT_LE(max_picture_side, long(VIPS_MAX_COORD));
 }
 }

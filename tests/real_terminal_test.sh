@@ -14,7 +14,8 @@
 set -euo pipefail
 terminal=$1
 bin=$2
-command -v "$terminal" >/dev/null || { echo "SKIP: $terminal is not installed"; exit 77; }
+command -v "$terminal" >/dev/null ||
+  { echo "SKIP: $terminal is not installed (tools/install-deps --tests installs it where the release has it)"; exit 77; }
 . "$(dirname "$0")/xvfb.sh" 1280x1024x24
 
 fail() { echo "FAIL ($terminal): $*"; cat "$work/err" 2>/dev/null; exit 1; }

@@ -11,7 +11,11 @@
 # as one synchronised update. At 256 and 16 colours the black around the
 # globe is plain black cells: no cell outside it carries a symbol. A
 # terminal that cannot place its cursor gets no drawing: by default the run
-# is headless, asked for the terminal it ends with a reason.
+# is headless, asked for the terminal it ends with a reason. The picture is
+# looked at as symbols (GLOBE_TERMINAL=symbols), but for the kind chosen by
+# default, which is what tmux offers when asked: sixel images where it says
+# it has them (tmux 3.4 and later built with them, as Debian 13's), else
+# symbols.
 # Usage: terminal_test.sh BIN_DIR [EARTH]
 set -euo pipefail
 bin=$1
@@ -43,7 +47,7 @@ wait_for() {
 start_shell() {
   sock="$work/tmux-$1.sock"   # a server of its own for each part
   tm -f /dev/null new-session -d -s globe -x 100 -y 40 \
-    "env -u DISPLAY -u WAYLAND_DISPLAY -u GLOBE_FRAMES -u GLOBE_VIDEO PS1='ready\$ ' bash --norc --noprofile -i"
+    "env -u DISPLAY -u WAYLAND_DISPLAY -u GLOBE_FRAMES -u GLOBE_VIDEO GLOBE_TERMINAL=symbols PS1='ready\$ ' bash --norc --noprofile -i"
   wait_for screen 'ready\$' || fail "no shell in the pane"
 }
 
@@ -167,6 +171,25 @@ created() { ls "$work" | grep -c '^created-' || true; }
 wait_for screen '^pasted-42$' || fail "the shell does not answer after the paste ($(created) of the pasted lines run)"
 [ "$(created)" -eq 0 ] || fail "the shell ran $(created) of the pasted lines"
 tm kill-server
+
+# The default kind: tmux's answer to the primary device attributes names
+# sixel graphics (4) or not; the run draws sixel images or coloured cells.
+start_shell offers
+tm send-keys -t globe "was=\$(stty -g); stty -icanon -echo min 0 time 50; printf '\\e[c'; read -r -d c da; \
+  stty \$was; echo \"offers \${da#*[?}.\"" Enter
+wait_for screen '^offers .*\.$' || fail "tmux did not answer the primary device attributes"
+offers=$(tm capture-pane -p -t globe | sed -n 's/^offers \(.*\)\.$/\1/p')
+tm pipe-pane -o -t globe "cat > $work/sent-offers"
+tm send-keys -t globe "env -u GLOBE_TERMINAL GLOBE_VIDEO=terminal GLOBE_FRAMES=70 $bin/rawglobe $earth; echo status \$?" Enter
+wait_for cells "$coloured" || [[ ";$offers;" == *";4;"* ]] || fail "no coloured cells by default, where tmux offers $offers"
+wait_for screen '^status 0$' || fail "rawglobe did not end after its frames by default"
+tm kill-server
+sixels=$(grep -ac $'\eP[0-9;]*q"' "$work/sent-offers" || true)
+if [[ ";$offers;" == *";4;"* ]]; then
+  [ "$sixels" -gt 0 ] || fail "tmux offers sixel graphics ($offers), and no sixel image was sent"
+else
+  [ "$sixels" -eq 0 ] || fail "tmux offers no sixel graphics ($offers), and sixel images were sent"
+fi
 
 start_shell record
 tm send-keys -t globe "GLOBE_VIDEO=terminal GLOBE_RECORD=$work/rec.gif $bin/plasmaglobe; echo status \$?" Enter

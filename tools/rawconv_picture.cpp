@@ -40,8 +40,6 @@ const char* loader_of(Format f)
     return f == Format::png ? "pngload_source" : f == Format::jpeg ? "jpegload_source" : "gifload_source";
 }
 
-static_assert(max_picture_side <= VIPS_MAX_COORD, "a side the library cannot take is refused first");
-
 // The library's first warning: for some faults it is the only reason given.
 std::string first_warning;
 // A warning of GLib's object system: an operation was handed a value it

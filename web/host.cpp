@@ -42,8 +42,8 @@ EM_JS(int, page_key, (), { return Module.page.key(); });
 // work only); a run the page has left never wakes.
 EM_ASYNC_JS(void, page_sleep, (double ms), { await Module.page.sleep(ms); });
 // The program's name for messages, before the C library has set it: the
-// settings are read first.
-EM_JS(const char*, page_program_name, (), { return allocateUTF8(thisProgram); });
+// settings are read first. Written into `out`, cut short to `size` bytes.
+EM_JS(void, page_program_name, (char* out, int size), { stringToUTF8(thisProgram, out, size); });
 
 // A program that never waits (GLOBE_FPS=0) still gives the browser the
 // processor this often, at a keyboard poll. Each look at the clock is a
@@ -138,7 +138,11 @@ const SeamHost page_host = {graphics_begin, frame, graphics_end, gather_keys, sl
 // own settings.
 [[gnu::constructor(101)]] void web_host_attach()
 {
-    if (!program_invocation_short_name) program_invocation_short_name = const_cast<char*>(page_program_name());
+    static char name[256];
+    if (!program_invocation_short_name) {
+        page_program_name(name, sizeof name);
+        program_invocation_short_name = name;
+    }
     display_settings();
     seam_attach(&page_host);
 }

@@ -14,11 +14,13 @@ Module.preRun = [].concat(Module.preRun || [], function () {
     var files = Module.files || [];
     for (var i = 0; i < files.length; ++i) FS.writeFile(files[i].name, files[i].bytes);
     var main = Module._main;
-    Module._main = function (argc, argv) {
+    // The C++ main as the runtime calls it: Module._main in some releases of
+    // emscripten, its own _main in others.
+    Module._main = _main = function (argc, argv) {
         var status = main(argc, argv);
         if (Asyncify.currData) Asyncify.whenDone().then(function (status) {
             try {
-                exit(status);
+                _exit(status);
             } catch (e) {
                 if (!(e instanceof ExitStatus)) throw e;
             }

@@ -4,7 +4,8 @@
 // Publication 15 gives it (checked against the published test pairs in
 // picture.test.js); and a NAME.raw / NAME.pal pair as the picture it stands
 // for, seen from a little way off, so that two ditherings of one colour
-// look alike.
+// look alike. Run as a program, `node colour.js A B` prints the mean
+// difference between the pairs A and B (A.raw, A.pal ...) so seen.
 "use strict";
 
 function linear(v) {
@@ -94,3 +95,11 @@ function meanDifference(p, q) {
 }
 
 module.exports = {linear, encoded, labOfLinear, deltaE2000, pairPicture, seenFromAfar, meanDifference};
+
+if (require.main === module) {
+    const fs = require("node:fs");
+    const [p, q] = process.argv.slice(2, 4).map(
+        name => seenFromAfar(pairPicture(fs.readFileSync(`${name}.raw`), fs.readFileSync(`${name}.pal`))));
+    if (p.width !== q.width || p.height !== q.height) throw new Error("the pairs are not of one size");
+    console.log(meanDifference(p, q).toFixed(3));
+}
