@@ -192,6 +192,9 @@ TEST(Rawconv, TheEarthSampleIsWhatItsCommandMakes)
 {
     const std::string earth = "/usr/share/xplanet/images/earth.jpg";
     if (!std::filesystem::exists(earth)) GTEST_SKIP() << earth << " is not installed (Debian's xplanet-images)";
+    const RunResult version = run({rawconv, "--version"});
+    if (version.out.find("without its vector code") != std::string::npos)
+        GTEST_SKIP() << "the sample is what libvips makes with its vector code, which is off here: " << version.out;
     std::string dir = temp_dir("earth");
     ASSERT_EQ(run_in(dir, {earth, "earth"}).status, 0);
     EXPECT_TRUE(read_file(dir + "/earth.raw") == read_file(GLOBE_SOURCE_DIR "/assets/earth.raw"));
