@@ -10,6 +10,11 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
+# Installed in /usr, the libraries go where Debian's arm64 ones are, as
+# GNUInstallDirs places them only when not cross-compiling.
+if(CMAKE_INSTALL_PREFIX MATCHES "^/usr/?$")
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE})
+endif()
 
 # The checks' own builds read the toolchain again, with the root.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GLOBE_ARM64_SYSROOT)
