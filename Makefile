@@ -15,7 +15,7 @@ DEBDIR ?= $(BUILD)
 # from elsewhere does not look for by itself.
 EMSCRIPTEN_ENV = NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
-.PHONY: all deps test-deps build web run test bench bench-page install uninstall deb fuzz sanitize clean
+.PHONY: all deps test-deps build web run test bench bench-page install uninstall deb arm64 fuzz sanitize clean
 
 all: build
 
@@ -63,15 +63,31 @@ uninstall: build
 # globe_VERSION-1_ARCH.deb and globe-dev_VERSION-1_ARCH.deb, in DEBDIR: built
 # into DEB_BUILD as Debian builds its packages, with the compiler and linker
 # flags of dpkg-buildflags (all its hardening), for /usr and laid out as
-# Debian's are; no tests.
+# Debian's are; no tests. For another architecture (make arm64 does so),
+# DEB_HOST_ARCH names it and DEB_CMAKE gives CMake its toolchain.
 DEB_BUILD ?= $(BUILD)-deb
-DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all $(if $(DEB_HOST_ARCH),DEB_HOST_ARCH=$(DEB_HOST_ARCH)) dpkg-buildflags --get
 deb: deps
-	@cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DGLOBE_DEB=ON -DBUILD_TESTING=OFF \
+	@cmake -S . -B $(DEB_BUILD) $(DEB_CMAKE) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr -DGLOBE_DEB=ON -DBUILD_TESTING=OFF \
 	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CPPFLAGS) $$($(DEB_FLAGS) CXXFLAGS)" \
 	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" >/dev/null
 	@cmake --build $(DEB_BUILD) -j $(JOBS)
 	cpack --config $(DEB_BUILD)/CPackConfig.cmake -B '$(abspath $(DEBDIR))'
+
+# The cross build for 64-bit Arm, into ARM64_BUILD, with Debian's cross
+# compiler against the arm64 libraries of ARM64_SYSROOT (which
+# tools/make-arm64-sysroot makes when it is not there); its tests run under
+# qemu-user, the packages' among them (arm64 ones), but for those that
+# watch the programs in this machine's X server and terminals.
+ARM64_BUILD ?= build-arm64
+ARM64_SYSROOT ?= build-arm64-sysroot
+arm64:
+	@tools/install-deps --arm64
+	@[ -d '$(ARM64_SYSROOT)' ] || tools/make-arm64-sysroot '$(ARM64_SYSROOT)'
+	@cmake -S . -B $(ARM64_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/toolchain-arm64.cmake \
+	  -DGLOBE_ARM64_SYSROOT='$(abspath $(ARM64_SYSROOT))' >/dev/null
+	@cmake --build $(ARM64_BUILD) -j $(JOBS)
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Each fuzz target for FUZZ_SECONDS from the seed corpus in fuzz/corpus,
 # with the dictionary fuzz/TARGET.dict where there is one; what it finds
@@ -118,4 +134,4 @@ sanitize: test-deps
 	@if [ -n "$$(ls build-tsan/races)" ]; then cat build-tsan/races/*; echo "make sanitize: ThreadSanitizer reported the races above"; exit 1; fi
 
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD) $(DEB_BUILD) build-fuzz build-sanitize build-tsan
+	rm -rf $(BUILD) $(WEB_BUILD) $(DEB_BUILD) $(ARM64_BUILD) build-fuzz build-sanitize build-tsan

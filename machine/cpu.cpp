@@ -20,12 +20,16 @@
 #endif
 #define GLOBE_X86_FEATURES 1
 #endif
+#if defined(__aarch64__) && defined(__linux__)
+#include <sys/auxv.h>
+#define GLOBE_ARM_FEATURES 1
+#endif
 
 namespace {
 bool interrupts = true;
 
 // Each set's name, in the order of pc_vectors.
-constexpr const char* vector_names[] = {"off", "avx2", "avx512vbmi"};
+constexpr const char* vector_names[] = {"off", "avx2", "avx512vbmi", "neon"};
 static_assert(std::size(vector_names) == std::size(pc_vectors));
 
 // The widest set this processor has.
@@ -60,6 +64,10 @@ bool pc_has_vector(PcVector vector)
     case PcVector::avx512vbmi:
         return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
                CPU_FEATURE_ACTIVE(BMI2);
+#endif
+#if GLOBE_ARM_FEATURES
+    // Advanced SIMD, as the kernel tells: every Linux on 64-bit Arm has it.
+    case PcVector::neon: return getauxval(AT_HWCAP) & HWCAP_ASIMD;
 #endif
     default: return false;
     }

@@ -113,6 +113,9 @@ void render_plasma()
     default: break;
     }
 #endif
+#if defined(__aarch64__)
+    if (pc_vector() == PcVector::neon) return plasma_render_neon(texture);
+#endif
     PlasmaTerms terms;
     plasma_sum_terms(&terms);
     plasma_fill_plain(texture, terms);

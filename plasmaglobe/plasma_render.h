@@ -22,3 +22,6 @@ void plasma_fill_plain(uint8_t* texture, const PlasmaTerms& terms);
 void plasma_render_avx2(uint8_t* texture);
 void plasma_render_avx512vbmi(uint8_t* texture);
 #endif
+#if defined(__aarch64__)
+void plasma_render_neon(uint8_t* texture);
+#endif

@@ -94,5 +94,8 @@ void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
         default: break;
         }
 #endif
+#if defined(__aarch64__)
+    if (!map.across.empty() && pc_vector() == PcVector::neon) return sphere_draw_neon(map, texture, phase);
+#endif
     sphere_draw_plain(map, texture, phase);
 }

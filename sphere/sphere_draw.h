@@ -38,3 +38,6 @@ void sphere_draw_plain(const SphereMap& map, const uint8_t* texture, int16_t pha
 void sphere_draw_avx2(const SphereMap& map, const uint8_t* texture, int16_t phase);
 void sphere_draw_avx512vbmi(const SphereMap& map, const uint8_t* texture, int16_t phase);
 #endif
+#if defined(__aarch64__)
+void sphere_draw_neon(const SphereMap& map, const uint8_t* texture, int16_t phase);
+#endif

@@ -187,18 +187,25 @@ TEST(Plasmaglobe, EveryVectorSetDrawsTheDocumentedPicture)
     }
 }
 
-// A processor that lacks the vector sets, as the C library is told to see
-// it: asked for one, the program names the setting in one line and ends
-// with status 2; left to choose, it draws the same picture without them.
+// A processor that lacks x86-64's vector sets, as the C library is told to
+// see it (64-bit Arm lacks them anyway): asked for one, the program names
+// the setting and the sets it still has in one line and ends with status 2;
+// left to choose, it draws the same picture without them.
 TEST(Plasmaglobe, AVectorSetTheProcessorLacksIsRefused)
 {
     const std::string without = "GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2,-AVX512F,-AVX512BW";
+    std::vector<std::string> left;
+    for (PcVector vector : pc_vectors)
+        if (pc_has_vector(vector) && vector != PcVector::avx2 && vector != PcVector::avx512vbmi)
+            left.push_back(pc_vector_name(vector));
+    std::string sets = left[0];
+    for (size_t i = 1; i < left.size(); ++i) sets += (i + 1 < left.size() ? ", " : " or ") + left[i];
     for (const char* name : {"avx2", "avx512vbmi"}) {
         RunResult r = run_headless({without, std::string("GLOBE_SIMD=") + name, "GLOBE_FRAMES=1"});
         EXPECT_EQ(r.status, 2) << name;
         EXPECT_EQ(r.out, "") << name;
         EXPECT_NE(r.err.find(std::string("GLOBE_SIMD=") + name), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("a vector set this processor has (off)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("a vector set this processor has (" + sets + ")"), std::string::npos) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     }
     std::string path = temp_dir("lacking") + "/shot.png";

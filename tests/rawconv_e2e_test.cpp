@@ -203,8 +203,11 @@ TEST(Rawconv, TheEarthSampleIsWhatItsCommandMakes)
     std::string dir = temp_dir("earth");
     ASSERT_EQ(run_in(dir, {earth, "earth"}).status, 0);
     const std::string sample = GLOBE_SOURCE_DIR "/assets/earth";
+    // Byte for byte where it was made: libvips 8.14 with its vector code,
+    // whose rounding its plain code does not share.
     const RunResult version = run({rawconv, "--version"});
-    if (version.out.find("(libvips 8.14.") != std::string::npos) {
+    if (version.out.find("(libvips 8.14.") != std::string::npos &&
+        version.out.find("without its vector code") == std::string::npos) {
         EXPECT_TRUE(read_file(dir + "/earth.raw") == read_file(sample + ".raw"));
         EXPECT_TRUE(read_file(dir + "/earth.pal") == read_file(sample + ".pal"));
         return;

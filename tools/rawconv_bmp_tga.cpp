@@ -200,7 +200,7 @@ bool read_tga(Reader& in, RgbPicture* out, std::string* error)
     std::vector<Colour> palette;
     if (h[1] == 1) {
         for (int i = 0; i < map_length; ++i) {
-            uint8_t e[4];
+            uint8_t e[4] = {};   // the bytes past a 2- or 3-byte entry are never read
             if (!in.take(e, size_t(map_bytes))) {
                 *error = "it is cut short inside its colour map";
                 return false;

@@ -9,10 +9,12 @@
 
 #include "rawglobe/open_file.h"
 #include "tools/rawconv_bmp_tga.h"
+#include "tools/rawconv_rewritten_code.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips8>
+#include <vips/vector.h>   // after vips8, on whose types it builds
 
 #include <algorithm>
 #include <cerrno>
@@ -65,6 +67,11 @@ bool start_library(std::string* error)
         started = VIPS_INIT("rawconv") == 0;
         if (started) {
             vips_cache_set_max(0);
+            // The library's vector code may be compiled at run time (by
+            // liborc, into pages it maps twice); where such code would run
+            // as the pages held it before (under an emulator that misses the
+            // writes), the library's plain loops do the work instead.
+            if (rewritten_code_goes_stale()) vips_vector_set_enabled(FALSE);
             // One worker thread: with more, this version of the library can
             // lose a loader's error between threads and hand on black pixels.
             vips_concurrency_set(1);
@@ -280,4 +287,9 @@ bool load_picture_data(const uint8_t* data, size_t bytes, const Size* size, bool
     return ok;
 }
 
-std::string picture_library_version() { return std::string("libvips ") + vips_version_string(); }
+std::string picture_library_version()
+{
+    std::string error;
+    const bool vector_code = start_library(&error) && vips_vector_isenabled();
+    return std::string("libvips ") + vips_version_string() + (vector_code ? "" : " without its vector code");
+}

@@ -36,5 +36,6 @@ bool load_picture(const std::string& path, const Size* size, bool nearest, Pictu
 bool load_picture_data(const uint8_t* data, size_t bytes, const Size* size, bool nearest, long max_pixels,
                        Picture* out, std::string* error);
 
-// The decoders' library and its version, such as "libvips 8.14.1".
+// The decoders' library and its version, such as "libvips 8.14.1", and
+// "without its vector code" after it where that is off.
 std::string picture_library_version();

@@ -59,13 +59,15 @@ bool pc_interrupts_enabled();
 // program asks the processor what it has before taking a faster way:
 //   switch (pc_vector()) { case PcVector::avx2: ...; default: plain loop }
 // Each set draws exactly what the plain loops draw; off is those loops.
-enum class PcVector { off, avx2, avx512vbmi };
-constexpr PcVector pc_vectors[] = {PcVector::off, PcVector::avx2, PcVector::avx512vbmi};   // narrowest first
+enum class PcVector { off, avx2, avx512vbmi, neon };
+// Narrowest first among each processor's: x86-64's AVX2 and AVX-512, 64-bit
+// Arm's Advanced SIMD (NEON).
+constexpr PcVector pc_vectors[] = {PcVector::off, PcVector::avx2, PcVector::avx512vbmi, PcVector::neon};
 // The set in use: GLOBE_SIMD's choice, else the widest this processor has.
 PcVector pc_vector();
 // Whether this processor has `vector`; off it always has.
 bool pc_has_vector(PcVector vector);
-// The name GLOBE_SIMD knows a set by ("off", "avx2", "avx512vbmi"), and the
+// The name GLOBE_SIMD knows a set by ("off", "avx2", "avx512vbmi", "neon"), and the
 // set of a name; false for a name not known.
 const char* pc_vector_name(PcVector vector);
 bool pc_vector_named(const char* name, PcVector* vector);
