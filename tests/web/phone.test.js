@@ -12,6 +12,9 @@ const support = require("./support.js");
 
 const openPage = support.pagesOfOneBrowser();
 
+// The taps, where the driver cannot touch this browser's screen, are left
+// undone, with the reason.
+const untouchable = !support.browser.touch && `playwright-core cannot touch ${support.browserName}'s screen`;
 const phone = query => openPage(query, {device: support.PHONE});
 // The page's width and the window's, against the phone's: a page wider than
 // the phone makes a phone's browser widen the window to it, zoomed out.
@@ -36,7 +39,7 @@ describe("the page on a phone", () => {
         await page.close();
     });
 
-    test("a tap on the screen ends plasmaglobe", async () => {
+    test("a tap on the screen ends plasmaglobe", {skip: untouchable}, async () => {
         const page = await phone();
         await support.waitForMode(page, "graphics");
         await page.tap("#screen");
@@ -57,7 +60,7 @@ describe("the page on a phone", () => {
         },
     };
     for (const [how, escape] of Object.entries(escapes))
-        test(`${how} ends rawglobe, which a tap does not`, async () => {
+        test(`${how} ends rawglobe, which a tap does not`, {skip: untouchable}, async () => {
             const page = await phone({program: "rawglobe"});
             await support.waitForMode(page, "graphics");
             await page.tap("#screen");

@@ -117,15 +117,11 @@ async function givePicture(page, file, {how = "pick", nearest = false} = {}) {
 
 // The pair Save pair downloads, written to `folder`: {name, raw, pal}.
 async function savePair(page, folder) {
-    const downloads = [];
-    const both = new Promise(resolve => page.on("download", d => downloads.push(d) === 2 && resolve()));
-    await page.click("#save");
-    await both;
+    const [files] = await Promise.all([support.downloads(page, 2), page.click("#save")]);
     const saved = {};
-    for (const d of downloads) {
-        const name = d.suggestedFilename();
-        await d.saveAs(path.join(folder, name));
-        saved[path.extname(name).slice(1)] = fs.readFileSync(path.join(folder, name));
+    for (const {name, bytes} of files) {
+        fs.writeFileSync(path.join(folder, name), bytes);
+        saved[path.extname(name).slice(1)] = bytes;
         saved.name = path.basename(name, path.extname(name));
     }
     return saved;
