@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// page.test.js - the web edition's page in headless Chromium, used as a
-// person would: each program runs and leaves the same picture as natively
+// page.test.js - the web edition's page in the browser (headless Chromium
+// or Firefox, as support.js starts it), used as a person would: each program runs and leaves the same picture as natively
 // for the same settings, pixel for pixel; its console output shows on the
 // text screen; keys reach it; bad settings in the address are refused as
 // natively; the screen is 4:3 and sharp; the screenshot and record buttons give their

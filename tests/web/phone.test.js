@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// phone.test.js - the page on a phone, in headless Chromium with a phone's
+// phone.test.js - the page on a phone, in the browser with a phone's
 // screen and touch: it fits the screen's width, with no sideways scroll; a
 // tap on the screen is Space, so it ends plasmaglobe; the Escape button and
 // a two-finger tap are Escape, which ends rawglobe; and a picture's NAME in

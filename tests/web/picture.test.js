@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// picture.test.js - any picture on the globe in the page, in headless
-// Chromium: a JPEG picked and a PNG dropped go on the globe, which shows
+// picture.test.js - any picture on the globe in the page, in the browser:
+// a JPEG picked and a PNG dropped go on the globe, which shows
 // what the native rawglobe shows of the pair Save pair downloads; the
 // page's pair is close to rawconv's for photos, a gradient and pixel art;
 // the picture's EXIF orientation is taken; a picture over rawconv's limits

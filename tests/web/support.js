@@ -86,18 +86,23 @@ const browserName = process.env.GLOBE_BROWSER || "chromium";
 const browser = BROWSERS[browserName];
 if (!browser) throw new Error(`GLOBE_BROWSER=${browserName}: ${Object.keys(BROWSERS).join(" or ")}`);
 
-// The browser's program, or why there is none.
+// The browser's program: {path}, or {missing: why there is none}.
 function browserProgram(name = browserName) {
     const {variable, names} = BROWSERS[name];
-    if (process.env[variable]) return {path: process.env[variable]};
-    for (const dir of (process.env.PATH || "").split(path.delimiter))
-        for (const file of names) {
-            const candidate = path.join(dir, file);
-            try {
-                fs.accessSync(candidate, fs.constants.X_OK);
-                return {path: candidate};
-            } catch {}
+    const runs = file => {
+        try {
+            fs.accessSync(file, fs.constants.X_OK);
+            return fs.statSync(file).isFile();
+        } catch {
+            return false;
         }
+    };
+    if (process.env[variable])
+        return runs(process.env[variable]) ? {path: process.env[variable]}
+                                           : {missing: `${variable}=${process.env[variable]} is no program`};
+    for (const dir of (process.env.PATH || "").split(path.delimiter))
+        for (const file of names)
+            if (runs(path.join(dir, file))) return {path: path.join(dir, file)};
     return {missing: `no ${names.join(" or ")} on PATH (or set ${variable})`};
 }
 
