@@ -14,7 +14,7 @@ const openPage = support.pagesOfOneBrowser();
 
 // The taps, where the driver cannot touch this browser's screen, are left
 // undone, with the reason.
-const untouchable = !support.browser.touch && `playwright-core cannot touch ${support.browserName}'s screen`;
+const untouchable = !support.BROWSER.touch && `playwright-core cannot touch ${support.browserName}'s screen`;
 const phone = query => openPage(query, {device: support.PHONE});
 // The page's width and the window's, against the phone's: a page wider than
 // the phone makes a phone's browser widen the window to it, zoomed out.

@@ -83,8 +83,8 @@ const BROWSERS = {
 
 // The browser of this run: GLOBE_BROWSER, chromium by default.
 const browserName = process.env.GLOBE_BROWSER || "chromium";
-const browser = BROWSERS[browserName];
-if (!browser) throw new Error(`GLOBE_BROWSER=${browserName}: ${Object.keys(BROWSERS).join(" or ")}`);
+const BROWSER = BROWSERS[browserName];
+if (!BROWSER) throw new Error(`GLOBE_BROWSER=${browserName}: ${Object.keys(BROWSERS).join(" or ")}`);
 
 // The browser's program: {path}, or {missing: why there is none}.
 function browserProgram(name = browserName) {
@@ -112,8 +112,8 @@ async function launch() {
     const program = browserProgram();
     if (program.missing) throw new Error(program.missing);
     const downloadsFolder = fs.mkdtempSync(path.join(os.tmpdir(), "globe-downloads-"));
-    const launched = await browser.driver.launch({executablePath: program.path, downloadsPath: downloadsFolder,
-                                                  ...browser.options});
+    const launched = await BROWSER.driver.launch({executablePath: program.path, downloadsPath: downloadsFolder,
+                                                  ...BROWSER.options});
     launched.downloadsFolder = downloadsFolder;
     launched.on("disconnected", () => fs.rmSync(downloadsFolder, {recursive: true, force: true}));
     return launched;
@@ -129,7 +129,7 @@ function downloads(page, count = 1) {
             stop();
             reject(new Error(`${files.length} of ${count} downloads in 30 s`));
         }, 30000);
-        const stop = browser.downloads(page, file => {
+        const stop = BROWSER.downloads(page, file => {
             if (files.push(file) < count) return;
             stop();
             clearTimeout(late);
@@ -319,6 +319,6 @@ function makePair(w, h) {
 }
 
 module.exports = {
-    webDir, binDir, sourceDir, BROWSERS, browserName, browser, browserProgram, PHONE, launch, downloads, serve, openPage, pagesOfOneBrowser, waitForMode, waitForEnd, waitForRun, textRows, screenRows, runNative,
+    webDir, binDir, sourceDir, BROWSERS, browserName, BROWSER, browserProgram, PHONE, launch, downloads, serve, openPage, pagesOfOneBrowser, waitForMode, waitForEnd, waitForRun, textRows, screenRows, runNative,
     nativeScreenshot, decodePng, dataUrlBytes, assertSamePicture, shownPicture, makePair,
 };
