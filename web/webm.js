@@ -60,9 +60,9 @@ function webmPut(bytes, at, length, value, asSize) {
 // `bytes` as they are when the recording has a layout this does not know.
 // The new settings go at the end of the track's video settings. A Void
 // element before the tracks gives up as many bytes, so that nothing after
-// them moves, and the seek entries of what moved are mended; without one,
-// what follows moves, which only a recording that points at no position
-// (a live one) allows.
+// them moves; without one, what follows moves, which a recording with cues
+// (whose positions are not mended) does not allow. Either way the seek
+// entries of what moved are mended.
 function webmWithDisplaySize(bytes, width, height) {
     try {
         const segment = webmChildren(bytes, 0, bytes.length).find(e => e.id === WEBM_SEGMENT);
@@ -81,8 +81,7 @@ function webmWithDisplaySize(bytes, width, height) {
         const added = Uint8Array.from([...number(WEBM_DISPLAY_WIDTH, width), ...number(WEBM_DISPLAY_HEIGHT, height)]);
         const spare = children.find(e => e.id === WEBM_VOID && e.at < tracks.at && e.size >= added.length);
         const seekHead = children.find(e => e.id === WEBM_SEEK_HEAD);
-        if (!spare && (seekHead || webmChildren(bytes, segment.data, segment.end).some(e => e.id === WEBM_CUES)))
-            return bytes;
+        if (!spare && webmChildren(bytes, segment.data, segment.end).some(e => e.id === WEBM_CUES)) return bytes;
 
         // Where a byte at `p` of the recording lands in the new one.
         const moved = p => spare ? (p < spare.data || p >= video.end ? p : p - added.length)

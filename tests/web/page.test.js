@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// page.test.js - the web edition's page in headless Chromium, used as a
-// person would: each program runs and leaves the same picture as natively
+// page.test.js - the web edition's page in the browser (headless Chromium
+// or Firefox, as support.js starts it), used as a person would: each program runs and leaves the same picture as natively
 // for the same settings, pixel for pixel; its console output shows on the
 // text screen; keys reach it; bad settings in the address are refused as
 // natively; the screen is 4:3 and sharp; the screenshot and record buttons give their
@@ -258,6 +258,10 @@ describe("the screen and its buttons", () => {
                 if (where === "full screen") {
                     await page.click("#fullscreen");
                     await page.waitForFunction(() => document.fullscreenElement === document.getElementById("monitor"));
+                    // Headless Firefox gives the page in full screen its screen's size, larger than the
+                    // window set, of which alone a screenshot is taken: the window is made that size.
+                    const full = await page.evaluate(() => ({width: innerWidth, height: innerHeight}));
+                    if (full.width !== viewport.width || full.height !== viewport.height) await page.setViewportSize(full);
                     await page.waitForFunction(n => pageState.run.frameCount > n + 2, await page.evaluate(() => pageState.run.frameCount));
                 }
                 const s = await page.evaluate(() => {
@@ -309,13 +313,13 @@ describe("the screen and its buttons", () => {
         const page = await openPage({frames: 300});
         await support.waitForMode(page, "graphics");
         await page.waitForFunction(() => pageState.run.frameCount > 10);
-        const [download, shown] = await Promise.all([page.waitForEvent("download"), page.evaluate(() => {
+        const [[download], shown] = await Promise.all([support.downloads(page), page.evaluate(() => {
             const {pixels, palette} = screenState;
             document.getElementById("shoot").click();
             return Array.from(pixels, i => [...palette.subarray(i * 3, i * 3 + 3)]).flat();
         })]);
-        assert.equal(download.suggestedFilename(), "plasmaglobe.png");
-        const png = support.decodePng(fs.readFileSync(await download.path()));
+        assert.equal(download.name, "plasmaglobe.png");
+        const png = support.decodePng(download.bytes);
         support.assertSamePicture(png, {width: 320, height: 200, rgb: Buffer.from(shown)}, "the downloaded screenshot");
         assert.equal(png.colourType, 3, "an indexed PNG, as natively");
         assert.deepEqual([...png.chunks.pHYs], [0, 0, 0, 6, 0, 0, 0, 5, 0], "the pixels' 5:6 shape");
@@ -325,11 +329,11 @@ describe("the screen and its buttons", () => {
     });
 
     // A recording plays back as a video of the screen in its 4:3 shape: its
-    // 320 x 200 pixels shown 320 x 240, as a player that honours its display
-    // size shows it; and it is whole, its last frame found and decoded.
-    async function assertVideo(page, download, name) {
-        assert.equal(download.suggestedFilename(), name);
-        const bytes = fs.readFileSync(await download.path());
+    // 320 x 200 pixels shown 4:3, as a player that honours its display size
+    // shows it (Chromium 320 x 240, Firefox 266 x 200: to a whole pixel);
+    // and it is whole, its last frame found and decoded.
+    async function assertVideo(page, {name: downloaded, bytes}, name) {
+        assert.equal(downloaded, name);
         assert.deepEqual([...bytes.subarray(0, 4)], [0x1A, 0x45, 0xDF, 0xA3], "a WebM file");
         const video = await page.evaluate(async data => {
             const video = document.createElement("video");
@@ -338,15 +342,18 @@ describe("the screen and its buttons", () => {
             await new Promise((resolve, reject) => { video.onloadeddata = resolve; video.onerror = reject; });
             video.currentTime = video.duration * 0.9;
             await new Promise((resolve, reject) => { video.onseeked = resolve; video.onerror = reject; });
+            // Firefox at times ends the seek before it has the frame there, which draws nothing.
+            while (video.readyState < video.HAVE_CURRENT_DATA) await new Promise(requestAnimationFrame);
             const canvas = document.createElement("canvas");
             canvas.width = 320;
             canvas.height = 200;
             canvas.getContext("2d").drawImage(video, 0, 0, 320, 200);
             const rgba = canvas.getContext("2d").getImageData(0, 0, 320, 200).data;
             const lit = rgba.filter((v, i) => i % 4 !== 3 && v > 16).length;
-            return {size: `${video.videoWidth} x ${video.videoHeight}`, duration: video.duration, lit};
+            return {width: video.videoWidth, height: video.videoHeight, duration: video.duration, lit};
         }, [...bytes]);
-        assert.equal(video.size, "320 x 240", "shown 4:3");
+        assert.ok(Math.abs(video.width - video.height * 4 / 3) < 1 && video.height >= 200,
+                  `shown 4:3: ${video.width} x ${video.height}`);
         assert.ok(video.duration > 0.3, `${video.duration} s long`);
         assert.ok(video.lit > 1000, "its last frames show the globe");
     }
@@ -357,7 +364,7 @@ describe("the screen and its buttons", () => {
         await page.click("#record");
         assert.equal(await page.textContent("#record"), "Stop recording");
         await page.waitForTimeout(1000);
-        const [download] = await Promise.all([page.waitForEvent("download"), page.click("#record")]);
+        const [[download]] = await Promise.all([support.downloads(page), page.click("#record")]);
         await assertVideo(page, download, "plasmaglobe.webm");
         assert.equal(await page.textContent("#record"), "Record");
         await page.close();
@@ -367,7 +374,7 @@ describe("the screen and its buttons", () => {
         const page = await openPage({program: "rawglobe", frames: 100});
         await support.waitForMode(page, "graphics");
         await page.click("#record");
-        const download = await page.waitForEvent("download");
+        const [download] = await support.downloads(page);
         await support.waitForEnd(page);
         await assertVideo(page, download, "rawglobe.webm");
         assert.equal(await page.isDisabled("#record"), true, "nothing to record in text mode");

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// phone.test.js - the page on a phone, in headless Chromium with a phone's
+// phone.test.js - the page on a phone, in the browser with a phone's
 // screen and touch: it fits the screen's width, with no sideways scroll; a
 // tap on the screen is Space, so it ends plasmaglobe; the Escape button and
 // a two-finger tap are Escape, which ends rawglobe; and a picture's NAME in
@@ -12,6 +12,9 @@ const support = require("./support.js");
 
 const openPage = support.pagesOfOneBrowser();
 
+// The taps, where the driver cannot touch this browser's screen, are left
+// undone, with the reason.
+const untouchable = !support.BROWSER.touch && `playwright-core cannot touch ${support.browserName}'s screen`;
 const phone = query => openPage(query, {device: support.PHONE});
 // The page's width and the window's, against the phone's: a page wider than
 // the phone makes a phone's browser widen the window to it, zoomed out.
@@ -36,7 +39,7 @@ describe("the page on a phone", () => {
         await page.close();
     });
 
-    test("a tap on the screen ends plasmaglobe", async () => {
+    test("a tap on the screen ends plasmaglobe", {skip: untouchable}, async () => {
         const page = await phone();
         await support.waitForMode(page, "graphics");
         await page.tap("#screen");
@@ -57,7 +60,7 @@ describe("the page on a phone", () => {
         },
     };
     for (const [how, escape] of Object.entries(escapes))
-        test(`${how} ends rawglobe, which a tap does not`, async () => {
+        test(`${how} ends rawglobe, which a tap does not`, {skip: untouchable}, async () => {
             const page = await phone({program: "rawglobe"});
             await support.waitForMode(page, "graphics");
             await page.tap("#screen");

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// picture.test.js - any picture on the globe in the page, in headless
-// Chromium: a JPEG picked and a PNG dropped go on the globe, which shows
+// picture.test.js - any picture on the globe in the page, in the browser:
+// a JPEG picked and a PNG dropped go on the globe, which shows
 // what the native rawglobe shows of the pair Save pair downloads; the
 // page's pair is close to rawconv's for photos, a gradient and pixel art;
 // the picture's EXIF orientation is taken; a picture over rawconv's limits
@@ -117,15 +117,11 @@ async function givePicture(page, file, {how = "pick", nearest = false} = {}) {
 
 // The pair Save pair downloads, written to `folder`: {name, raw, pal}.
 async function savePair(page, folder) {
-    const downloads = [];
-    const both = new Promise(resolve => page.on("download", d => downloads.push(d) === 2 && resolve()));
-    await page.click("#save");
-    await both;
+    const [files] = await Promise.all([support.downloads(page, 2), page.click("#save")]);
     const saved = {};
-    for (const d of downloads) {
-        const name = d.suggestedFilename();
-        await d.saveAs(path.join(folder, name));
-        saved[path.extname(name).slice(1)] = fs.readFileSync(path.join(folder, name));
+    for (const {name, bytes} of files) {
+        fs.writeFileSync(path.join(folder, name), bytes);
+        saved[path.extname(name).slice(1)] = bytes;
         saved.name = path.basename(name, path.extname(name));
     }
     return saved;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // support.js - what the web edition's tests share: the page served by a
 // local static server or opened from the file system, in headless Chromium
-// driven by playwright-core; the native programs run for the same settings;
-// and a PNG decoder, so that pictures are compared colour for colour.
-// The folders come from CTest: GLOBE_WEB_DIR (the web build), GLOBE_BIN_DIR
-// (the native programs) and GLOBE_SOURCE_DIR.
+// or Firefox (GLOBE_BROWSER) driven by playwright-core; the native programs
+// run for the same settings; and a PNG decoder, so that pictures are
+// compared colour for colour. The folders come from CTest: GLOBE_WEB_DIR
+// (the web build), GLOBE_BIN_DIR (the native programs) and GLOBE_SOURCE_DIR.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -15,32 +15,126 @@ const os = require("node:os");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const {after, before} = require("node:test");
-const {chromium} = require("playwright-core");
+const {chromium, firefox} = require("playwright-core");
 
 const webDir = process.env.GLOBE_WEB_DIR, binDir = process.env.GLOBE_BIN_DIR, sourceDir = process.env.GLOBE_SOURCE_DIR;
 if (!webDir || !binDir || !sourceDir) throw new Error("run through CTest, which sets GLOBE_WEB_DIR, GLOBE_BIN_DIR and GLOBE_SOURCE_DIR");
 if (!fs.existsSync(path.join(webDir, "index.html"))) throw new Error(`no web edition in ${webDir}: make web builds it`);
 
-// Chromium as GLOBE_CHROMIUM names it, else the first on PATH.
-function chromiumPath() {
-    if (process.env.GLOBE_CHROMIUM) return process.env.GLOBE_CHROMIUM;
-    for (const dir of (process.env.PATH || "").split(path.delimiter))
-        for (const name of ["chromium", "chromium-browser"]) {
-            const candidate = path.join(dir, name);
-            try {
-                fs.accessSync(candidate, fs.constants.X_OK);
-                return candidate;
-            } catch {}
-        }
-    throw new Error("no chromium on PATH (or set GLOBE_CHROMIUM)");
+// The files a page downloads, as playwright-core reports them, each handed
+// to `took`; it returns what stops the reports.
+function reportedDownloads(page, took) {
+    const report = async download => took({name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path())});
+    page.on("download", report);
+    return () => page.off("download", report);
 }
 
-// The flags keep a headless Chromium from reaching out to the network.
-function launch() {
-    return chromium.launch({
-        executablePath: chromiumPath(),
-        args: ["--disable-background-networking", "--disable-component-update", "--no-first-run", "--disable-sync",
-               "--disable-quic", "--disable-gpu", "--autoplay-policy=no-user-gesture-required"],
+// The files a page downloads, read from the folder the browser saves them
+// in: playwright-core reports no download in Firefox that the page starts
+// itself (a link to a blob, clicked), which Firefox ties to no navigation.
+// Firefox writes each to a file of its own ending in ".part", then puts it
+// in place of an empty one of its name; so a download is whole once no
+// ".part" file is left and its file is not empty. Each is taken out of the
+// folder, so that the next of the same name keeps that name.
+function savedDownloads(page, took) {
+    const folder = page.context().browser().downloadsFolder;
+    let stopped = false;
+    const look = () => {
+        const names = fs.readdirSync(folder);
+        if (names.some(name => name.endsWith(".part"))) return;
+        for (const name of names.sort()) {
+            if (stopped) return;
+            const file = path.join(folder, name);
+            try {
+                const bytes = fs.readFileSync(file);
+                if (bytes.length === 0) continue;
+                fs.rmSync(file);
+                took({name, bytes});
+            } catch {}   // renamed as it was read: its rename is looked at next
+        }
+    };
+    const watcher = fs.watch(folder, look);
+    return () => {
+        stopped = true;
+        watcher.close();
+    };
+}
+
+// The browsers the tests run in, each as it is installed: the variable
+// that names its program, else the names looked for on PATH; how
+// playwright-core starts it (Chromium's flags keep it from reaching out to
+// the network; Firefox is driven over WebDriver BiDi, playwright-core's
+// moz-firefox channel, as the browser itself is and not a build made for
+// playwright, with a profile that keeps it off the network); how its
+// downloads are read; and whether the driver can touch its screen
+// (playwright-core's taps do nothing over WebDriver BiDi).
+const BROWSERS = {
+    chromium: {
+        variable: "GLOBE_CHROMIUM", names: ["chromium", "chromium-browser"], driver: chromium,
+        options: {args: ["--disable-background-networking", "--disable-component-update", "--no-first-run",
+                         "--disable-sync", "--disable-quic", "--disable-gpu", "--autoplay-policy=no-user-gesture-required"]},
+        downloads: reportedDownloads, touch: true,
+    },
+    firefox: {
+        variable: "GLOBE_FIREFOX", names: ["firefox-esr", "firefox"], driver: firefox, options: {channel: "moz-firefox"},
+        downloads: savedDownloads, touch: false,
+    },
+};
+
+// The browser of this run: GLOBE_BROWSER, chromium by default.
+const browserName = process.env.GLOBE_BROWSER || "chromium";
+const BROWSER = BROWSERS[browserName];
+if (!BROWSER) throw new Error(`GLOBE_BROWSER=${browserName}: ${Object.keys(BROWSERS).join(" or ")}`);
+
+// The browser's program: {path}, or {missing: why there is none}.
+function browserProgram(name = browserName) {
+    const {variable, names} = BROWSERS[name];
+    const runs = file => {
+        try {
+            fs.accessSync(file, fs.constants.X_OK);
+            return fs.statSync(file).isFile();
+        } catch {
+            return false;
+        }
+    };
+    if (process.env[variable])
+        return runs(process.env[variable]) ? {path: process.env[variable]}
+                                           : {missing: `${variable}=${process.env[variable]} is no program`};
+    for (const dir of (process.env.PATH || "").split(path.delimiter))
+        for (const file of names)
+            if (runs(path.join(dir, file))) return {path: path.join(dir, file)};
+    return {missing: `no ${names.join(" or ")} on PATH (or set ${variable})`};
+}
+
+// The browser, headless, saving downloads in a folder of its own, removed
+// as it closes.
+async function launch() {
+    const program = browserProgram();
+    if (program.missing) throw new Error(program.missing);
+    const downloadsFolder = fs.mkdtempSync(path.join(os.tmpdir(), "globe-downloads-"));
+    const launched = await BROWSER.driver.launch({executablePath: program.path, downloadsPath: downloadsFolder,
+                                                  ...BROWSER.options});
+    launched.downloadsFolder = downloadsFolder;
+    launched.on("disconnected", () => fs.rmSync(downloadsFolder, {recursive: true, force: true}));
+    return launched;
+}
+
+// The next `count` files the page downloads, each {name, bytes}, in the
+// order they end; asked for before what starts them. Downloads that have
+// not all come in 30 s fail the test.
+function downloads(page, count = 1) {
+    return new Promise((resolve, reject) => {
+        const files = [];
+        const late = setTimeout(() => {
+            stop();
+            reject(new Error(`${files.length} of ${count} downloads in 30 s`));
+        }, 30000);
+        const stop = BROWSER.downloads(page, file => {
+            if (files.push(file) < count) return;
+            stop();
+            clearTimeout(late);
+            resolve(files);
+        });
     });
 }
 
@@ -237,6 +331,7 @@ function makePair(w, h) {
 }
 
 module.exports = {
-    webDir, binDir, sourceDir, PHONE, launch, serve, openPage, pagesOfOneBrowser, waitForMode, waitForEnd, waitForRun, textRows, screenRows, assertSaid, runNative,
+    webDir, binDir, sourceDir, BROWSERS, browserName, BROWSER, browserProgram, PHONE, launch, downloads, serve, openPage,
+    pagesOfOneBrowser, waitForMode, waitForEnd, waitForRun, textRows, screenRows, assertSaid, runNative,
     nativeScreenshot, decodePng, dataUrlBytes, assertSamePicture, shownPicture, makePair,
 };

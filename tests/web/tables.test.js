@@ -3,9 +3,10 @@
 // programs use exactly as the native build does (the wave and trig tables,
 // the sphere's tables for every width and the frames it draws from them at
 // a few phases, drawn in the web build by its own vector path, their row
-// starts for many heights),
-// and the jitter generator gives the same numbers: WebAssembly's long double
-// is not the x87's 80-bit format, and its C library's rand is another.
+// starts for many heights), under node and in the browser, whose engine
+// compiles the WebAssembly another way; and the jitter generator gives the
+// same numbers: WebAssembly's long double is not the x87's 80-bit format,
+// and its C library's rand is another.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -34,13 +35,39 @@ function dump(command, args) {
     });
 }
 
-test("the web build's tables equal the native build's", async () => {
-    const [native, web] = await Promise.all([
+// The dump's lines as the web build computes them in the browser, whose
+// engine compiles the WebAssembly its own way: run in a blank page of the
+// server, printed to the page.
+async function browserDump() {
+    const browser = await support.launch(), server = await support.serve();
+    try {
+        const page = await browser.newPage();
+        return await page.evaluate(url => new Promise((resolve, reject) => {
+            const lines = [];
+            window.Module = {print: line => lines.push(line), printErr: line => lines.push(`stderr: ${line}`),
+                             onExit: status => status === 0 ? resolve([...lines, ""]) : reject(new Error(`status ${status}`))};
+            const script = document.createElement("script");
+            script.src = url;
+            script.onerror = () => reject(new Error(`${url} did not load`));
+            document.head.append(script);
+        }), `${server.url}tests/table_dump.js`);
+    } finally {
+        await browser.close();
+        await server.close();
+    }
+}
+
+test("the web build's tables equal the native build's, under node and in the browser", async () => {
+    const [native, web, browser] = await Promise.all([
         dump(path.join(support.binDir, "table_dump"), []),
         dump(process.execPath, [path.join(support.webDir, "tests", "table_dump.js")]),
+        browserDump(),
     ]);
     assert.ok(native.length > 1143, "every width");
-    const at = native.findIndex((line, i) => line !== web[i]);
-    assert.equal(at, -1, at < 0 ? "" : `native: ${native[at].slice(0, 200)}\nweb:    ${(web[at] || "").slice(0, 200)}`);
-    assert.equal(web.length, native.length);
+    for (const [where, lines] of Object.entries({"under node": web, [`in ${support.browserName}`]: browser})) {
+        const at = native.findIndex((line, i) => line !== lines[i]);
+        assert.equal(at, -1, at < 0 ? "" : `${where}: line ${at + 1}\nnative: ${native[at].slice(0, 200)}\n` +
+                                           `web:    ${(lines[at] || "").slice(0, 200)}`);
+        assert.equal(lines.length, native.length, where);
+    }
 });
