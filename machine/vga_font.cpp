@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+// SPDX-License-Identifier: X11
 // vga_font.cpp - the VGA's 8 x 16 characters from space (20h) to tilde
 // (7Eh), each 16 rows from the top, the leftmost pixel in the top bit.
 // Written by tools/vga-font-table from Debian's Lat15-VGA16 console font,
