@@ -31,7 +31,7 @@ uint8_t brightest(const uint8_t* dac)
 
 bool note_valid(const std::string& text)
 {
-    return !text.empty() && text.size() <= note_max_length &&
+    return !text.empty() && text.size() <= settings_note_max &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= vga_font_first && c < vga_font_first + vga_font_count; });
 }
 

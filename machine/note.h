@@ -3,13 +3,12 @@
 // foot, over each frame as it is scanned out.
 #pragma once
 
+#include <globe/settings.h>
+
 #include <cstdint>
 #include <string>
 
-// The longest note: a line of the screen in the VGA's 8-pixel characters.
-constexpr size_t note_max_length = 320 / 8;
-
-// Whether `text` can be a note: 1 to note_max_length characters, each
+// Whether `text` can be a note: 1 to settings_note_max characters, each
 // printable ASCII (space to tilde).
 bool note_valid(const std::string& text);
 

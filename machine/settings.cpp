@@ -62,7 +62,7 @@ bool take_vector_set(const char* value, Settings* s)
     return false;
 }
 
-static_assert(note_max_length == 40, "GLOBE_NOTE's line below says how long a note can be");
+static_assert(settings_note_max == 40, "GLOBE_NOTE's line below says how long a note can be");
 const SettingRule<Settings> machine_settings[] = {
     {"GLOBE_FPS", "frames per second from 0 (unpaced) to 1000",
      [](const char* v, Settings* s) { return setting_whole(v, 0, 1000, &s->fps); }},

@@ -13,6 +13,8 @@
 #include "temp_file.h"
 #include "tools/rawconv_pair.h"
 
+#include <globe/settings.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -199,9 +201,9 @@ std::string note_for(const std::string& picture, const std::string& error)
         note = error.substr(0, at) + base + error.substr(at + picture.size());
     for (char& c : note)
         if (c < ' ' || c > '~') c = '?';
-    constexpr size_t line = 40;   // the VGA's characters across the screen
-    if (note.size() > line) {   // cut between words, and "..." said
-        note.resize(note.find_last_of(' ', line - 3));
+    if (note.size() > settings_note_max) {   // cut between words where it can be, and "..." said
+        size_t cut = note.find_last_of(' ', settings_note_max - 3);
+        note.resize(cut == std::string::npos || cut < settings_note_max / 2 ? settings_note_max - 3 : cut);
         while (!note.empty() && std::ispunct(static_cast<unsigned char>(note.back()))) note.pop_back();
         note += "...";
     }

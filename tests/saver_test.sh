@@ -72,6 +72,8 @@ cases=(
   "$work/folder|folder: not a regular file|a folder, by its full path"
   "notes.txt|notes.txt: it is not a PNG, JPEG...|not a picture, the line cut between words to the screen's width"
   "cut|cut.raw is 100 bytes long, not the 4...|a pair cut short, given by its NAME"
+  "a-photo-with-a-name-longer-than-a-line-of-the-screen.jpg|a-photo-with-a-name-longer-than-a-lin...|a name longer than the line, cut within it"
+  "$work/caf$(printf '\303\251').png|caf??.png: No such file or directory|a name of characters the VGA's ASCII lacks"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r picture note why <<<"$c"

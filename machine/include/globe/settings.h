@@ -47,6 +47,10 @@ struct Settings {
 
 const Settings& settings();
 
+// The longest note (GLOBE_NOTE): a line of the screen in the VGA's
+// characters, 8 pixels wide.
+constexpr size_t settings_note_max = 320 / 8;
+
 // A setting's value by name: null or empty for one not set.
 using SettingLookup = std::function<const char*(const char*)>;
 inline const char* settings_from_environment(const char* name) { return std::getenv(name); }
