@@ -6,15 +6,18 @@
 // into the layer after its moment, stamped with the moment; a sleep that
 // crosses a moment wakes for it. Moments that pass while the program runs
 // without calling the layer are not seen; the next call shows the latest.
-// Those that pass while the host shows a frame are dropped.
+// Those that pass while the host shows a frame are dropped. A note
+// (note.h) goes out over each frame.
 #include "scanout.h"
 
 #include "clock.h"
 #include "dac.h"
 #include "host.h"
+#include "note.h"
 #include "retrace_timing.h"
 
 #include <globe/pc.h>
+#include <globe/settings.h>
 
 #include <algorithm>
 
@@ -34,7 +37,7 @@ uint64_t moment_after(uint64_t ns)
 // frames, and the program's time is not spent on the ones it cannot show.
 void scan_out(uint64_t at)
 {
-    if (const SeamHost* h = host()) h->frame(pc_vram(), dac_palette(), at);
+    if (const SeamHost* h = host()) h->frame(note_over(settings().note, pc_vram(), dac_palette()), dac_palette(), at);
     next_ns = moment_after(std::max(at, pc_clock_ns()));
 }
 }
@@ -73,5 +76,5 @@ void scanout_graphics_end()
 {
     if (!graphics) return;
     graphics = false;
-    if (const SeamHost* h = host()) h->graphics_end(pc_vram(), dac_palette(), pc_clock_ns());
+    if (const SeamHost* h = host()) h->graphics_end(note_over(settings().note, pc_vram(), dac_palette()), dac_palette(), pc_clock_ns());
 }

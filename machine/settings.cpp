@@ -5,6 +5,7 @@
 // the setting and what it accepts, and exit status 2; so does one that asks
 // for a display in a program that has none to offer.
 #include "host.h"
+#include "note.h"
 
 #include <globe/settings.h>
 
@@ -61,6 +62,7 @@ bool take_vector_set(const char* value, Settings* s)
     return false;
 }
 
+static_assert(settings_note_max == 40, "GLOBE_NOTE's line below says how long a note can be");
 const SettingRule<Settings> machine_settings[] = {
     {"GLOBE_FPS", "frames per second from 0 (unpaced) to 1000",
      [](const char* v, Settings* s) { return setting_whole(v, 0, 1000, &s->fps); }},
@@ -75,6 +77,11 @@ const SettingRule<Settings> machine_settings[] = {
     {"GLOBE_CLOCK", "real or virtual",
      [](const char* v, Settings* s) { return setting_choice(v, {{"real", false}, {"virtual", true}}, &s->virtual_clock); }},
     {"GLOBE_SIMD", vector_sets_accepted, take_vector_set},
+    {"GLOBE_NOTE", "a line of 1 to 40 characters, letters, digits, spaces and ASCII punctuation",
+     [](const char* v, Settings* s) {
+         s->note = v;
+         return note_valid(s->note);
+     }},
 };
 
 // What only a host can give, refused by name when none is attached: a

@@ -23,6 +23,13 @@ set(GLOBE_SAMPLE "${GLOBE_FULL_DATADIR}/globe/earth")
 string(REPLACE "/" "/\\:" GLOBE_MAN_SAMPLE "${GLOBE_SAMPLE}")
 string(REPLACE "/" "/\\:" GLOBE_MAN_DATADIR "${GLOBE_FULL_DATADIR}")
 string(REPLACE "/" "/\\:" GLOBE_MAN_HACKDIR "${GLOBE_FULL_HACKDIR}")
+# The hack as a line of ~/.xscreensaver runs it: by its name from the folder
+# XScreenSaver looks in for hacks, else by its full path.
+if(GLOBE_FULL_HACKDIR STREQUAL "/usr/libexec/xscreensaver")
+  set(GLOBE_HACK_COMMAND globesaver)
+else()
+  set(GLOBE_HACK_COMMAND "${GLOBE_FULL_HACKDIR}/globesaver")
+endif()
 
 # One scratch folder for each destination, so that installs to different
 # places from one build never share a file.

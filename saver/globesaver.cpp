@@ -4,16 +4,22 @@
 // any picture (converted as rawconv converts it, and kept converted), in
 // the window the screensaver gives it, at the frame rate chosen. The
 // program takes globesaver's place (exec), so the screensaver's SIGTERM
-// reaches the program that draws, and ends it.
+// reaches the program that draws, and ends it. A picture chosen that cannot
+// be shown (none given, or one that cannot be read) leaves the Earth on the
+// screen with a line at its foot that says why, never a failed run that a
+// screensaver would report as a crash.
 #include "tools/rawconv_convert.h"
 #include "rawglobe/open_file.h"
 #include "temp_file.h"
 #include "tools/rawconv_pair.h"
 
+#include <globe/settings.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +41,9 @@ SIGTERM (or, in a window of its own, until a key ends it).
 
   --show plasma   the plasma globe (the default without --picture)
   --show earth    the Earth that comes with the globes
-  --show picture  the picture FILE (the default with --picture)
+  --show picture  the picture FILE (the default with --picture); without
+                  one, or when it cannot be shown, the Earth with a line
+                  that says why
   --picture FILE  a NAME.raw / NAME.pal pair (FILE is NAME, NAME.raw or
                   NAME.pal), or any picture rawconv reads, converted as
                   `rawconv FILE NAME` converts it; the converted pair is kept
@@ -182,6 +190,26 @@ std::string converted(const std::string& picture, std::string* error)
     return pair;
 }
 
+// The line the screen shows (GLOBE_NOTE) for `error`, a failure to show
+// `picture`: the picture by its file name and why, cut to a line.
+std::string note_for(const std::string& picture, const std::string& error)
+{
+    std::string base = std::filesystem::path(picture).filename().string(), note = error;
+    if (size_t at = error.rfind(picture + ": "); at != std::string::npos)
+        note = base + ": " + error.substr(at + picture.size() + 2);
+    else if (size_t at = error.find(picture); at != std::string::npos)
+        note = error.substr(0, at) + base + error.substr(at + picture.size());
+    for (char& c : note)
+        if (c < ' ' || c > '~') c = '?';
+    if (note.size() > settings_note_max) {   // cut between words where it can be, and "..." said
+        size_t cut = note.find_last_of(' ', settings_note_max - 3);
+        note.resize(cut == std::string::npos || cut < settings_note_max / 2 ? settings_note_max - 3 : cut);
+        while (!note.empty() && std::ispunct(static_cast<unsigned char>(note.back()))) note.pop_back();
+        note += "...";
+    }
+    return note;
+}
+
 // The option `arg` names, with one leading dash (--root and -root alike),
 // and its value after an `=`, if any.
 std::string option_name(const std::string& arg, std::string* value, bool* has_value)
@@ -229,7 +257,6 @@ int main(int argc, char** argv)
     if (show.empty()) show = picture.empty() ? "plasma" : "picture";
     if (show != "plasma" && show != "earth" && show != "picture")
         return usage_error("--show takes plasma, earth or picture, not " + show);
-    if (show == "picture" && picture.empty()) return usage_error("--show picture needs --picture FILE");
 
     // The window to draw in, as screensavers give it.
     const char* given = std::getenv("XSCREENSAVER_WINDOW");
@@ -245,9 +272,17 @@ int main(int argc, char** argv)
     if (show == "earth") pair = folder + "/" GLOBESAVER_TO_EARTH;
     if (show == "picture") {
         temp_catch_ending_signals();   // a conversion cut short leaves no temporary file
-        std::string error;
-        pair = pair_of(picture);
-        if (pair.empty() && (pair = converted(picture, &error)).empty()) return fail(error);
+        std::string error, note = "No picture was chosen";
+        IndexedImage image;
+        if (picture.empty()) error = "no picture was chosen (--picture FILE)";
+        else if (!(pair = pair_of(picture)).empty() && !read_pair(pair, &image, &error)) pair.clear();
+        else if (pair.empty()) pair = converted(picture, &error);
+        if (pair.empty()) {
+            fail(error + "; the Earth is shown instead");
+            if (!picture.empty()) note = note_for(picture, error);
+            setenv("GLOBE_NOTE", note.c_str(), 1);
+            pair = folder + "/" GLOBESAVER_TO_EARTH;
+        }
     }
     if (!pair.empty()) program = folder + "/" GLOBESAVER_TO_BIN "/rawglobe";
 

@@ -4,8 +4,9 @@
 # choice of the page shows what the program it stands for shows on its own,
 # a picture as rawconv converts it, converted once and again only when it
 # changes or its kept pair is not what its stamp says, whatever cut its
-# conversion short; the frame rate paces the globe as GLOBE_FPS does; bad options
-# get one line and a status, and --help names every option the page uses.
+# conversion short; a picture that cannot be shown leaves the Earth with a
+# line that says why; the frame rate paces the globe as GLOBE_FPS does; bad
+# options get one line and a status, and --help names every option the page uses.
 # Usage: saver_test.sh BIN_DIR GLOBESAVER SOURCE_DIR
 set -euo pipefail
 bin=$1
@@ -57,6 +58,35 @@ for c in "${cases[@]}"; do
   shot out.png "$saver" $args
   cmp -s out.png "$reference" || fail "globesaver $args ($why) does not show $reference"
 done
+# --- A picture chosen that cannot be shown: the Earth, with a line at the
+# screen's foot that says why, the whole of it on standard error, and
+# status 0, which a screensaver takes for no crash. Each case: the picture
+# field, the line on the screen, why.
+mkdir folder
+head -c 100 "$src/assets/earth.raw" >cut.raw
+cp "$src/assets/earth.pal" cut.pal
+printf 'not a picture\n' >notes.txt
+cases=(
+  "|No picture was chosen|the page's choice with no file given"
+  "no-such.png|no-such.png: No such file or directory|a file that is not there"
+  "$work/folder|folder: not a regular file|a folder, by its full path"
+  "notes.txt|notes.txt: it is not a PNG, JPEG...|not a picture, the line cut between words to the screen's width"
+  "cut|cut.raw is 100 bytes long, not the 4...|a pair cut short, given by its NAME"
+  "a-photo-with-a-name-longer-than-a-line-of-the-screen.jpg|a-photo-with-a-name-longer-than-a-lin...|a name longer than the line, cut within it"
+  "$work/caf$(printf '\303\251').png|caf??.png: No such file or directory|a name of characters the VGA's ASCII lacks"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r picture note why <<<"$c"
+  args="$(choice picture)${picture:+ --picture $picture}"
+  rm -f out.png
+  # shellcheck disable=SC2086
+  GLOBE_FRAMES=60 GLOBE_SCREENSHOT=out.png "$saver" $args </dev/null >/dev/null 2>err || fail "globesaver $args ($why): status $?: $(cat err)"
+  [ "$(wc -l <err)" = 1 ] && grep -q '; the Earth is shown instead$' err || fail "globesaver $args ($why) said: $(cat err)"
+  shot noted.png env GLOBE_NOTE="$note" "$bin/rawglobe" "$src/assets/earth"
+  cmp -s out.png noted.png || fail "globesaver $args ($why) does not show the Earth with '$note'"
+done
+cmp -s noted.png earth.png && fail "the Earth with a line at its foot is the Earth alone"
+
 # Without the page's --show: a picture given is the picture shown.
 shot out.png "$saver" --picture photo.png
 cmp -s out.png photo-ref.png || fail "globesaver --picture photo.png does not show the picture"
@@ -195,15 +225,11 @@ awk -v fast="$(seconds fast.gif)" -v slow="$(seconds slow.gif)" 'BEGIN { exit !(
 
 # --- What is refused, with its status and the line that says why. Each
 # case: the arguments, the status, a part of the line.
-printf 'not a picture\n' >notes.txt
 cases=(
   "--show mars|2|--show takes plasma, earth or picture, not mars"
-  "--show picture|2|--show picture needs --picture FILE"
   "--window-id|2|--window-id needs a value"
   "--frobnicate|2|unknown option --frobnicate"
   "photo.png|2|no argument photo.png is taken"
-  "--picture no-such.png|1|no-such.png"
-  "--picture notes.txt|1|notes.txt"
   "--frame-rate fast|2|GLOBE_FPS"
 )
 for c in "${cases[@]}"; do

@@ -33,6 +33,7 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_TIME") r.line = s.fixed_time ? std::to_string(s.time) : "not fixed";
     if (name == "GLOBE_CLOCK") r.line = s.virtual_clock ? "virtual" : "real";
     if (name == "GLOBE_SIMD") r.line = s.simd ? pc_vector_name(*s.simd) : "the widest there is";
+    if (name == "GLOBE_NOTE") r.line = s.note.empty() ? "none" : "[" + s.note + "]";
     for (const ScriptedKey& k : s.keys) r.line += std::to_string(k.poll) + ":" + std::to_string(k.code) + " ";
     if (name == "GLOBE_VIDEO") r.line = videos[int(d.video)];
     const char* kinds[] = {"auto", "sixel", "kitty", "symbols"};
@@ -46,6 +47,10 @@ Read read_one(const std::string& setting)
 }
 
 const std::string simd_accept = " is not valid: a vector set this processor has (" + pc_vector_names() + ")";
+
+const std::string note_accepts =
+    " is not valid: a line of 1 to 40 characters, letters, digits, spaces and ASCII punctuation";
+const std::string forty(40, 'x');
 
 const std::string window_accepts =
     " is not valid: root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window";
@@ -158,6 +163,14 @@ struct Case {
     {"the plain loops, which every processor has", "GLOBE_SIMD=off", true, "off"},
     {"no such set", "GLOBE_SIMD=sse", false, "GLOBE_SIMD=sse" + simd_accept},
     {"names are exact", "GLOBE_SIMD=OFF", false, "GLOBE_SIMD=OFF" + simd_accept},
+
+    {"not set, none", "GLOBE_NOTE=", true, "none"},
+    {"one character", "GLOBE_NOTE=!", true, "[!]"},
+    {"a line of the screen, its spaces and every kind of character kept", "GLOBE_NOTE= " + forty.substr(3) + "~ ",
+     true, "[ " + forty.substr(3) + "~ ]"},
+    {"past a line of the screen", "GLOBE_NOTE=" + forty + "x", false, "GLOBE_NOTE=" + forty + "x" + note_accepts},
+    {"a character the VGA's ASCII lacks", "GLOBE_NOTE=caf\xc3\xa9", false, "GLOBE_NOTE=caf\xc3\xa9" + note_accepts},
+    {"a control character", "GLOBE_NOTE=a\tb", false, "GLOBE_NOTE=a\\tb" + note_accepts},
 
     {"control characters shown escaped, the line kept one line", "GLOBE_FPS=7\n0\t\x1b[2J\x7f", false,
      "GLOBE_FPS=7\\n0\\t\\x1B[2J\\x7F is not valid: frames per second from 0 (unpaced) to 1000"},

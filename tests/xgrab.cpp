@@ -2,7 +2,8 @@
 // xgrab.cpp - watches a window on an X display for the window tests:
 //   xgrab NAME SECONDS [OUT.png]
 // waits for a window called NAME, or NAME and what it says of its state in
-// brackets after it (or takes the whole screen for "root"),
+// brackets after it (or takes the whole screen for "root", or the window
+// of that id for a hexadecimal 0xID, such as a preview's that has no name),
 // then for SECONDS reads its picture again and again, printing for each
 // read the milliseconds since the first, the picture's mean brightness (0
 // to 765, red + green + blue), the box of its lit pixels (brightness above
@@ -81,14 +82,22 @@ void write_png(const char* path, const std::vector<uint8_t>& rgb, int w, int h)
     std::fclose(f);
 }
 
-// The window called `name` (the root for "root"), waited for up to 20 s
-// until it is mapped; 0 if none came.
-Window wait_for(Display* d, const char* name)
+// The window `name` stands for: the root, the one of a 0xID, or the one
+// called so (0 while there is none).
+Window named(Display* d, const char* name)
 {
     if (std::strcmp(name, "root") == 0) return DefaultRootWindow(d);
+    if (std::strncmp(name, "0x", 2) == 0) return Window(std::strtoul(name, nullptr, 16));
+    return find(d, DefaultRootWindow(d), name);
+}
+
+// The window `name` stands for, waited for up to 20 s until it is mapped;
+// 0 if none came.
+Window wait_for(Display* d, const char* name)
+{
     for (int i = 0; i < 2000; ++i) {
         XWindowAttributes a{};
-        Window w = find(d, DefaultRootWindow(d), name);
+        Window w = named(d, name);
         if (w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -222,7 +231,7 @@ int main(int argc, char** argv)
                 return 1;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            w = mode == "root" ? DefaultRootWindow(d) : find(d, DefaultRootWindow(d), argv[1]);
+            w = named(d, argv[1]);
             continue;
         }
         if (start == clock::time_point()) {

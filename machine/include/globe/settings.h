@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // settings.h - the GLOBE_* settings, read from the environment once, before
 // the program's main runs. The machine's own are here: the pace, the frames,
-// the time, the scripted keys and the clock. A host (seam.h) declares its
+// the time, the scripted keys, the clock, the vector set and the note. A host (seam.h) declares its
 // own in the same form and reads them as it attaches; with no host attached,
 // a setting that asks for what only one gives (a display, a screenshot, a
 // recording) is refused. A value that is not valid ends the process with one
@@ -42,9 +42,14 @@ struct Settings {
     bool virtual_clock = false; // the clock moves only through the layer's waits
     std::vector<ScriptedKey> keys;   // in the order they arrive
     std::optional<PcVector> simd;    // the vector set the loops use; unset: the widest there is
+    std::string note;                // a line the screen shows at its foot; empty: none
 };
 
 const Settings& settings();
+
+// The longest note (GLOBE_NOTE): a line of the screen in the VGA's
+// characters, 8 pixels wide.
+constexpr size_t settings_note_max = 320 / 8;
 
 // A setting's value by name: null or empty for one not set.
 using SettingLookup = std::function<const char*(const char*)>;
