@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// sphere_widths.cpp - the sphere draw at texture widths from 7 to 1143, with
+// sphere_widths.cpp - the sphere draw at texture widths from 16 to 1143, with
 // the loops of each vector set this processor has, taken in turns width by
 // width: on a texture as large as rawglobe takes (W x 65532/W texels of
 // noise), the phase moving on by one a draw as rawglobe's does. Each set is
@@ -20,7 +20,8 @@
 namespace {
 std::vector<int> widths()
 {
-    std::vector<int> w = {sphere_min_visible_width, 16, 32};
+    // Narrower spheres are a pixel or none, drawn in the time of the call.
+    std::vector<int> w = {16, 32, 48};
     for (int width = 64; width < sphere_max_width; width += 64) w.push_back(width);
     w.push_back(sphere_max_width);
     return w;

@@ -75,6 +75,17 @@ SphereMap sphere_build(int16_t w, int16_t h)
         map.across.resize(at + pixels.count);
         for (int j = at; j < at + pixels.count; ++j)
             map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
+        for (int j = 0, taken = 0; j < pixels.count; j += taken) {
+            const int16_t* from = map.across.data() + at + j;
+            SpherePieceLanes lanes{};
+            for (taken = 1; taken < sphere_piece_pixels && j + taken < pixels.count; ++taken) {
+                if (from[taken] - from[0] >= sphere_piece_texels) break;
+                lanes.distance[taken] = static_cast<uint8_t>(from[taken] - from[0]);
+            }
+            map.pieces.push_back({pixels.start + j, static_cast<uint16_t>(map.row_start[i] + from[0]),
+                                  static_cast<int16_t>(taken)});
+            map.piece_lanes.push_back(lanes);
+        }
     }
     map.across.resize(map.across.size() + sphere_across_spare);
     map.across_low.resize(map.across.size());

@@ -35,6 +35,22 @@ struct SphereSpan {
     int16_t lowest;   // the leftmost pixel's texel distance, -offset[row][half_width-1]
 };
 
+// A piece of a drawn row as the widest vector draw takes it: up to
+// sphere_piece_pixels of the row's pixels, left to right, whose texels lie
+// within sphere_piece_texels of the first one's, so that one instruction
+// picks them all from one window of texels.
+constexpr int sphere_piece_pixels = 64, sphere_piece_texels = 128;
+struct SpherePiece {
+    int32_t start;    // its first pixel in the screen frame
+    uint16_t texel;   // that pixel's texel at phase 0: its row's row_start plus its distance, modulo 65 536
+    int16_t pixels;   // 1 ... sphere_piece_pixels
+};
+// Each pixel's texel distance from its piece's first one's, and 0 past the
+// piece's pixels, in one block of display memory's alignment.
+struct alignas(64) SpherePieceLanes {
+    uint8_t distance[sphere_piece_pixels];
+};
+
 struct SphereMap {
     int16_t rows = 0;                        // screen rows of the sphere
     int16_t radius = 0;
@@ -51,10 +67,14 @@ struct SphereMap {
     // offset[i][n-1], growing all the way), then sphere_across_spare
     // entries for reads past a row's end. `across_low`: the same pixels'
     // distances from their row's leftmost texel, modulo 256, at the same
-    // places.
+    // places. `pieces`: the same rows cut into pieces, each the longest
+    // that starts where the one before it ended, row after row, and
+    // `piece_lanes` their pixels' distances, at the same places.
     std::vector<SphereSpan> spans;
     std::vector<int16_t> across;
     std::vector<uint8_t> across_low;
+    std::vector<SpherePiece> pieces;
+    std::vector<SpherePieceLanes> piece_lanes;
 };
 constexpr int sphere_across_spare = 64;
 
