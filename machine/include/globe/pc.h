@@ -14,6 +14,8 @@
 // In graphics mode the VGA scans a frame out every 1/70 s of the layer's
 // clock; it is shown (see seam.h) at the first of these calls after that
 // moment: pc_kbhit, pc_getch, pc_delay, a read of port 3DAh, a mode set.
+// Unpaced (GLOBE_FPS=0) on the real clock, pc_kbhit looks at the clock, and
+// for the host's keys, only about every quarter of a millisecond.
 #pragma once
 
 #include <cstdint>
