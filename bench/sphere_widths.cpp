@@ -63,13 +63,14 @@ void sphere_widths_report(int rounds)
             }));
         const Rounds ns = take_turns(cases, rounds);
         std::printf("%5d", w);
-        size_t fastest = 0;
-        for (size_t s = 0; s < sets.size(); ++s) {
-            std::printf(" %-22s", shown(spread(ns[s]), "%.0f").c_str());
-            if (spread(ns[s]).median < spread(ns[fastest]).median) fastest = s;
-        }
+        for (size_t s = 0; s < sets.size(); ++s) std::printf(" %-22s", shown(spread(ns[s]), "%.0f").c_str());
         for (size_t s = 1; s < sets.size(); ++s)
             std::printf(" %-22s", shown(spread(over(ns[s], ns[s - 1])), "%.2f").c_str());
+        // The fastest: the set that the others take longer than, round by
+        // round, in the median.
+        size_t fastest = 0;
+        for (size_t s = 1; s < sets.size(); ++s)
+            if (spread(over(ns[s], ns[fastest])).median < 1) fastest = s;
         std::printf(" %s\n", pc_vector_name(sets[fastest]));
         if (fastest != sets.size() - 1) slower_at.append(" ").append(std::to_string(w));
     }

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // sphere_avx512vbmi.cpp - the sphere draw with AVX-512's byte permutes, a
 // piece of a row at a time (sphere.h): up to 64 pixels whose texels lie
-// within 128 of the first one's, picked by one instruction from the two
-// registers of texels from there. The pieces of every row follow one
-// another in one table, so that the draw is one loop of a few instructions
-// a piece. A piece whose window would pass the end of the texture's block
-// is loaded only inside it, or, where its texels go on at the block's
-// start, read a pixel at a time.
+// within 128 of the first one's, picked from the three cache lines of
+// texels that hold them. The pieces of every row follow one another in one
+// table, so that the draw is one loop of a few instructions a piece. A
+// piece whose lines would pass the end of the texture's block is loaded
+// only inside it, or, where its texels go on at the block's start, read a
+// pixel at a time.
 #if defined(__x86_64__)
 #include "sphere_draw.h"
 
@@ -26,17 +26,19 @@ GLOBE_AVX512VBMI inline __mmask64 first_lanes(int n)
     return _bzhi_u64(~0ull, static_cast<unsigned>(std::clamp(n, 0, 64)));
 }
 
-// The texel at each index (its low 7 bits) among the 128 of `low` and `high`.
+// The texel at each index (its low 7 bits) among the 128 of `low` and
+// `high` (or the 64 of one given twice).
 GLOBE_AVX512VBMI inline __m512i look_up(__m512i low, __m512i high, __m512i index)
 {
     return _mm512_permutex2var_epi8(low, index, high);
 }
 
-// A piece whose texels from `first` on reach within 128 of the block's
-// end: the 128 loaded only as far as the block goes (masked loads read
-// nothing past it), or, where the texels go on at its start, one at a time.
-GLOBE_AVX512VBMI [[gnu::noinline]] void draw_piece_at_end(uint8_t* out, const SpherePieceLanes& lanes, int pixels,
-                                                          int first, const uint8_t* texture)
+// A piece whose lines would pass the block's end, or begin before its
+// start (in a block not aligned as lines are): the 128 texels from `first`
+// on loaded only as far as the block goes (masked loads read nothing past
+// it), or, where the texels go on at its start, one at a time.
+GLOBE_AVX512VBMI [[gnu::noinline]] void draw_piece_at_end(uint8_t* out, const SphereLanes<sphere_piece_pixels>& lanes,
+                                                          int pixels, int first, const uint8_t* texture)
 {
     if (first + lanes.distance[pixels - 1] > 0xFFFF) {
         for (int k = 0; k < pixels; ++k) out[k] = texture[static_cast<uint16_t>(first + lanes.distance[k])];
@@ -49,19 +51,30 @@ GLOBE_AVX512VBMI [[gnu::noinline]] void draw_piece_at_end(uint8_t* out, const Sp
 }
 }
 
+// The texels are read in whole lines of 64, which cost less to load than
+// 64 bytes across two: the three from the one that holds the piece's first
+// texel, which always hold its 128, looked up by each pixel's distance
+// from that line's start (below 192), in the first two or, from 128 on, in
+// the third.
 GLOBE_AVX512VBMI void sphere_draw_avx512vbmi(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
     uint8_t* const screen = pc_vram();
-    const SpherePieceLanes* lanes = map.piece_lanes.data();
+    const SphereLanes<sphere_piece_pixels>* lanes = map.piece_lanes.data();
+    const int texture_line = static_cast<int>(reinterpret_cast<uintptr_t>(texture) & 63);
     for (const SpherePiece& piece : map.pieces) {
         const int first = static_cast<uint16_t>(piece.texel + phase);
-        if (first > 0x10000 - 128) [[unlikely]] {
+        const int into_line = (texture_line + first) & 63, line = first - into_line;
+        if (line < 0 || line > 0x10000 - 192) [[unlikely]] {
             draw_piece_at_end(screen + piece.start, *lanes++, piece.pixels, first, texture);
             continue;
         }
-        const __m512i pixels = look_up(_mm512_loadu_si512(texture + first), _mm512_loadu_si512(texture + first + 64),
-                                       _mm512_load_si512(lanes++->distance));
-        _mm512_mask_storeu_epi8(screen + piece.start, _bzhi_u64(~0ull, static_cast<unsigned>(piece.pixels)), pixels);
+        const uint8_t* at = texture + line;
+        const __m512i index =
+            _mm512_add_epi8(_mm512_load_si512(lanes++->distance), _mm512_set1_epi8(static_cast<char>(into_line)));
+        const __m512i near = look_up(_mm512_load_si512(at), _mm512_load_si512(at + 64), index);
+        const __m512i third = _mm512_load_si512(at + 128), far = look_up(third, third, index);
+        _mm512_mask_storeu_epi8(screen + piece.start, _bzhi_u64(~0ull, static_cast<unsigned>(piece.pixels)),
+                                _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), near, far));
     }
 }
 #endif
