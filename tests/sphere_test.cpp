@@ -3,8 +3,9 @@
 // a full 320 x 200 picture, and what one frame draws, worked by hand for the
 // plasma and against the reference frame for the widest textures; and the
 // loops of every vector set this processor has against the plain loops and
-// the reference, at every width, and at every phase with the texture's
-// block fenced by pages that cannot be read.
+// the reference, at every width, with the texture's block off the cache
+// lines' alignment, and at every phase with the block fenced by pages that
+// cannot be read.
 #include <globe/pc.h>
 #include <globe/sphere.h>
 
@@ -257,6 +258,31 @@ TEST_P(SphereDrawLoops, EveryWidthDrawsThePlainLoopsAndTheReferenceFrame)
             ASSERT_EQ(frame, plain) << "W = " << w << ", phase " << phase;
             ASSERT_TRUE(std::equal(reference.begin(), reference.end(), frame.begin())) << "W = " << w << ", phase " << phase;
             ASSERT_EQ(std::count(frame.begin() + 64000, frame.end(), 0), 1536) << "W = " << w << ": past the frame";
+        }
+    }
+}
+
+// A texture whose block is not aligned as display memory is (a program's
+// own, not from pc_segment_alloc) draws the same: the block 1 and 63
+// bytes past a cache line's start, in a larger allocation whose other
+// bytes a read outside the block would show.
+TEST_P(SphereDrawLoops, ABlockNotAlignedAsLinesAreDrawsTheSame)
+{
+    std::vector<uint8_t> larger(65536 + 128, 0xA5);
+    uint8_t* line = larger.data() + (64 - reinterpret_cast<uintptr_t>(larger.data()) % 64);
+    for (int misaligned : {1, 63}) {
+        uint8_t* block = line + misaligned;
+        std::memcpy(block, texture, 65536);
+        for (int w : {255, 320, 640, 1143}) {
+            const SphereMap map = sphere_build(int16_t(w), int16_t(std::min(32767, 65536 / w + 1)));
+            for (int phase : {0, 1, w / 2, w - 1}) {
+                std::vector<uint8_t> aligned = drawn(GetParam(), map, int16_t(phase));
+                ASSERT_TRUE(pc_vector_use(GetParam()));
+                std::memset(pc_vram(), 0, 65536);
+                sphere_draw(map, block, int16_t(phase));
+                ASSERT_EQ(std::memcmp(pc_vram(), aligned.data(), 65536), 0)
+                    << misaligned << " bytes into a line, W = " << w << ", phase " << phase;
+            }
         }
     }
 }
