@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// sphere_widths.cpp - the sphere draw at texture widths from 16 to 1143, with
+// sphere_widths.cpp - the sphere draw at texture widths from 26 to 1143, with
 // the loops of each vector set this processor has, taken in turns width by
 // width: on a texture as large as rawglobe takes (W x 65532/W texels of
 // noise), the phase moving on by one a draw as rawglobe's does. Each set is
@@ -20,8 +20,8 @@
 namespace {
 std::vector<int> widths()
 {
-    // Narrower spheres are a pixel or none, drawn in the time of the call.
-    std::vector<int> w = {16, 32, 48};
+    // Narrower than 26 texels every set draws with the plain loops.
+    std::vector<int> w = {26, 32, 48};
     for (int width = 64; width < sphere_max_width; width += 64) w.push_back(width);
     w.push_back(sphere_max_width);
     return w;

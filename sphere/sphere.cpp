@@ -148,8 +148,11 @@ void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
     if (sphere_draw_wasm128(map, texture, phase)) return;   // the same bytes, 16 pixels a step
 #endif
 #if defined(__x86_64__)
-    // A map not made by sphere_build may lack what the vector loops read.
-    if (!map.pieces.empty()) switch (pc_vector()) {
+    // A map not made by sphere_build lacks what the vector loops read; and
+    // a sphere of a few pieces (a texture under 26 texels wide, 17 pixels
+    // at most) takes the plain loops less time than the vector loops take
+    // to set about it.
+    if (map.pieces.size() > 5) switch (pc_vector()) {
         case PcVector::avx512vbmi: return sphere_draw_avx512vbmi(map, texture, phase);
         case PcVector::avx2: return sphere_draw_avx2(map, texture, phase);
         default: break;
