@@ -27,7 +27,8 @@
 uint8_t* pc_vram();
 
 // A zero-filled 64 KiB block, the segment a far allocation lives in: any
-// 16-bit offset from its start stays inside it. Null when memory is out.
+// 16-bit offset from its start stays inside it. It begins on a 64-byte
+// cache line, as display memory does. Null when memory is out.
 // Owned by the caller; release with pc_segment_free.
 uint8_t* pc_segment_alloc();
 void pc_segment_free(uint8_t* block);

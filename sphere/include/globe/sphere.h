@@ -7,7 +7,9 @@
 //   SphereMap map = sphere_build(w, h);
 //   sphere_draw(map, texture, phase);   // in mode 13h
 // The texture is one 64 KiB block (pc_segment_alloc): every 16-bit texel
-// index the mapper forms reads inside it.
+// index the mapper forms reads inside it. pc_segment_alloc's blocks begin
+// on a 64-byte cache line, as the widest vector draw reads them fastest;
+// any other block draws the same.
 #pragma once
 
 #include <cstdint>
@@ -67,9 +69,9 @@ struct SphereMap {
     // row's pixels left to right, the last visible row's stopping at the
     // frame's end, and a row wider than the screen's stopping where the
     // next row, drawn over it, begins: no two rows share a pixel, and they
-    // may be drawn in any order. `across`: those pixels, row after row, as texel
-    // distances from their row's centre texel (-offset[i][n-1] ... 0 ...
-    // offset[i][n-1], growing all the way).
+    // may be drawn in any order. `across`: those pixels, row after row, as
+    // texel distances from their row's centre texel (-offset[i][n-1] ...
+    // 0 ... offset[i][n-1], growing all the way).
     std::vector<int16_t> across;
     // `pieces`, `piece_lanes`: the rows cut into pieces of up to
     // sphere_piece_pixels within sphere_piece_texels, each the longest
