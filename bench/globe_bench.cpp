@@ -2,10 +2,14 @@
 // globe_bench.cpp - the plasma globe's costs: building the sphere tables once,
 // and per frame the plasma, the sphere draw and the two together, with the
 // loops of each vector set this processor has, beside the plain loops and
-// the straight transcription (the plasma's six look-ups per texel, the draw
-// one pixel at a time from the tables), all measured in the same run; a
-// table of the ratios follows the timings.
-// Run: build/bin/globe_bench [--benchmark_repetitions=5 ...]
+// the straight transcription (straight.h), all measured in the same run; a
+// table of the ratios follows the timings. Then, each set taken in turns
+// for --rounds rounds (7; 0 for none), the sphere draw across texture
+// widths and plasmaglobe itself beside its frame (globe_bench.h).
+// Run: build/bin/globe_bench [--rounds=N] [--benchmark_repetitions=5 ...]
+#include "globe_bench.h"
+#include "straight.h"
+
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/sphere.h>
@@ -13,6 +17,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,37 +35,6 @@ struct Setup {
 } setup;
 
 const SphereMap map = sphere_build(255, 60);
-
-// The plasma as written down, six look-ups per texel. The phases, the table
-// and the texture pointer are local copies: stored through the global
-// texture pointer, every byte written might change them, and the compiler
-// would load them again for every texel, which is no cost of the method.
-void plasma_six_lookups()
-{
-    const uint8_t p1 = phase1, p2 = phase2, p3 = phase3, p4 = phase4;
-    const uint8_t* const wave = wave_table;
-    uint8_t* t = texture;
-    for (int y = 0; y < 60; ++y)
-        for (int x = 0; x < 255; ++x)
-            *t++ = uint8_t(wave[uint8_t(p1 + x)] + wave[uint8_t(p2 + 4 * x)] + wave[uint8_t(p3 + 3 * y)] +
-                           wave[uint8_t(p4 + 2 * y)] - wave[y] - wave[x]);
-}
-
-// The draw as written down: for each column distance, a pixel to the right
-// and one to the left of the row's centre, read through the tables.
-void sphere_draw_straight(const SphereMap& m, const uint8_t* tex, int16_t phase)
-{
-    uint8_t* screen = pc_vram();
-    for (int i = 0; i < m.rows && i < 200; ++i) {
-        uint16_t base = uint16_t(m.row_start[i] + phase);
-        for (int k = 0; k < m.half_width[i]; ++k) {
-            uint16_t v = uint16_t(m.offset[i][k]);
-            int right = 320 * i + 160 + k, left = 320 * i + 160 - k;
-            if (right < 64000) screen[right] = tex[uint16_t(base + v)];
-            screen[left] = tex[uint16_t(base - v)];
-        }
-    }
-}
 
 void sphere_build_plasma(benchmark::State& state)
 {
@@ -169,16 +144,34 @@ private:
     }
     std::map<std::string, double> ns;
 };
+
+// Takes --rounds=N out of the arguments: the rounds of the parts measured
+// in turns.
+int take_rounds(int* argc, char** argv)
+{
+    int rounds = 7;
+    int kept = 1;
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::atoi(argv[i] + 9);
+        else argv[kept++] = argv[i];
+    *argc = kept;
+    return rounds;
+}
 }
 
 int main(int argc, char** argv)
 {
+    const int rounds = take_rounds(&argc, argv);
     register_cases();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     Ratios report;
     benchmark::RunSpecifiedBenchmarks(&report);
     report.print_table();
+    if (rounds > 0) {
+        sphere_widths_report(rounds);
+        program_frames_report(rounds);
+    }
     benchmark::Shutdown();
     return 0;
 }

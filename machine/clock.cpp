@@ -30,6 +30,8 @@ uint64_t virtual_now = 0;
 
 uint64_t pc_clock_ns() { return virtual_clock ? virtual_now : monotonic_ns() - start_ns; }
 
+bool clock_is_virtual() { return virtual_clock; }
+
 void pc_clock_use_test(uint64_t start)
 {
     virtual_clock = true;

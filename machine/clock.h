@@ -7,3 +7,6 @@
 // Sleeps until the layer's clock reads `ns`; the virtual and the test clock
 // jump there at once.
 void clock_sleep_until(uint64_t ns);
+// Whether the clock is the virtual or the test clock, which moves only
+// through sleeps.
+bool clock_is_virtual();

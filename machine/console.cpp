@@ -4,10 +4,13 @@
 // default, 0 for none): at 70, the VGA's own rate, it waits until the frame
 // just drawn has been scanned out, so each is shown exactly once; at other
 // rates it keeps its own pace. Unpaced on the virtual clock, each frame
-// drawn is scanned out, as at 70. GLOBE_FRAMES=N makes an Escape the one key
-// in the buffer just before the (N+1)-th poll; GLOBE_KEYS puts its keys
-// there from the polls it names on. Keys pressed at the host arrive through
-// the seam.
+// drawn is scanned out, as at 70; unpaced on the real clock, a poll in
+// graphics mode looks at the clock and the host only every so many polls
+// (time_to_look).
+// GLOBE_FRAMES=N makes an Escape the one key in the buffer just before the
+// (N+1)-th poll; GLOBE_KEYS puts its keys there from the polls it names
+// on. Keys pressed at the host arrive through the seam.
+#include "clock.h"
 #include "host.h"
 #include "keyboard.h"
 #include "retrace_timing.h"
@@ -16,19 +19,45 @@
 #include <globe/pc.h>
 #include <globe/settings.h>
 
+#include <algorithm>
+
 namespace {
 int64_t polls;
 size_t next_scripted;   // the first GLOBE_KEYS entry still to come
 uint64_t next_frame_ns;
 bool pacing_started;
 
-// `shown`: the frame was scanned out as this poll began.
-void keep_frame_rate(bool shown)
+// Unpaced on the real clock, a program in graphics mode polls as fast as
+// it draws, and the time of a poll matters only for the frames scanned out
+// 70 times a second and for the keys and signals the host brings: reading
+// the clock and asking the host at every poll would take a good part of
+// the time of a frame drawn in a fraction of a microsecond. So a poll
+// looks at both at first and then about every look_every_ns: once in as
+// many polls as took that time between the last two looks, at most
+// most_polls_a_look.
+constexpr uint64_t look_every_ns = 250000;   // a 57th of the VGA's frame
+constexpr int64_t most_polls_a_look = 4096;
+int64_t polls_a_look = 1, polls_to_look = 0;
+uint64_t last_look_ns;
+
+bool time_to_look()
 {
-    unsigned fps = unsigned(settings().fps);
+    if (--polls_to_look > 0) return false;
+    const uint64_t now = pc_clock_ns(), since = now - last_look_ns;
+    if (since < look_every_ns / 2) polls_a_look = std::min(2 * polls_a_look, most_polls_a_look);
+    else if (since > look_every_ns) polls_a_look = std::max<int64_t>(1, int64_t(polls_a_look * look_every_ns / since));
+    last_look_ns = now;
+    polls_to_look = polls_a_look;
+    return true;
+}
+
+// `shown`: the frame was scanned out as this poll began.
+void keep_frame_rate(const Settings& machine, bool shown)
+{
+    unsigned fps = unsigned(machine.fps);
     // Unpaced on the virtual clock, which stands still while the program
     // draws, no frame would ever be scanned out: each poll takes one.
-    bool frame_a_poll = fps == 0 && settings().virtual_clock;
+    bool frame_a_poll = fps == 0 && machine.virtual_clock;
     if (fps == 0 && !frame_a_poll) return;
     if (fps == retrace_hz || frame_a_poll) {
         if (!shown) scanout_sleep_until(scanout_next_ns());
@@ -54,16 +83,19 @@ void gather_keys(int timeout_ms)
 
 int pc_kbhit()
 {
+    const Settings& machine = settings();
     ++polls;
-    if (settings().frames >= 0 && polls == settings().frames + 1) {
+    if (machine.frames >= 0 && polls == machine.frames + 1) {
         keyboard_clear();   // the run ends now, whatever else was typed
         keyboard_push(27);
     }
-    const auto& script = settings().keys;
+    const auto& script = machine.keys;
     while (next_scripted < script.size() && script[next_scripted].poll <= polls)
         keyboard_push(script[next_scripted++].code);
+    const bool graphics = pc_bios_mode() == 0x13;
+    if (graphics && machine.fps == 0 && !clock_is_virtual() && !time_to_look()) return keyboard_waiting();
     bool shown = scanout_catch_up();
-    if (pc_bios_mode() == 0x13) keep_frame_rate(shown);
+    if (graphics) keep_frame_rate(machine, shown);
     gather_keys(0);
     return keyboard_waiting();
 }

@@ -4,6 +4,7 @@
 #include <globe/pc.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 alignas(64) uint8_t vram[65536];
@@ -18,7 +19,10 @@ uint8_t* pc_segment_alloc()
         --failures_to_come;
         return nullptr;
     }
-    return static_cast<uint8_t*>(std::calloc(65536, 1));
+    // Aligned as display memory is, so that vector loops read it in whole
+    // cache lines.
+    void* block = std::aligned_alloc(64, 65536);
+    return block ? static_cast<uint8_t*>(std::memset(block, 0, 65536)) : nullptr;
 }
 
 void pc_segment_fail_next(int count) { failures_to_come = count; }

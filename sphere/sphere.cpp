@@ -22,6 +22,60 @@ constexpr long double half_pi = 1.5707963267948966;
 
 // Truncation toward zero through a 64-bit integer, as the tables convert.
 int64_t trunc64(long double x) { return static_cast<int64_t>(x); }
+
+// A drawn row: its pixels from `start` on, `count` of them, their texel
+// distances in SphereMap::across from `at`, and its texture row's start.
+struct Row {
+    int start, count, at;
+    uint16_t base;
+};
+
+// The piece of `row` from pixel j on, with its lanes.
+template <int lanes>
+SpherePiece piece_at(const SphereMap& map, const Row& row, int j, int pixels, SphereLanes<lanes>* distances)
+{
+    const int16_t* across = map.across.data() + row.at + j;
+    for (int k = 0; k < pixels; ++k) distances->distance[k] = static_cast<uint8_t>(across[k] - across[0]);
+    return {row.start + j, static_cast<uint16_t>(row.base + across[0]), static_cast<int16_t>(pixels)};
+}
+
+// The pieces of 64 lanes: each the longest that starts where the one
+// before it ended.
+void add_pieces(SphereMap* map, const Row& row)
+{
+    const int16_t* across = map->across.data() + row.at;
+    for (int j = 0, taken = 0; j < row.count; j += taken) {
+        for (taken = 1; taken < sphere_piece_pixels && j + taken < row.count; ++taken)
+            if (across[j + taken] - across[j] >= sphere_piece_texels) break;
+        SphereLanes<sphere_piece_pixels> lanes{};
+        map->pieces.push_back(piece_at(*map, row, j, taken, &lanes));
+        map->piece_lanes.push_back(lanes);
+    }
+}
+
+// The chunks of 32 lanes as they are found, in their groups, and the runs.
+struct Chunks {
+    std::vector<SpherePiece> pieces[3];
+    std::vector<SphereLanes<sphere_chunk_pixels>> lanes[3];
+};
+
+void add_chunks(SphereMap* map, Chunks* chunks, const Row& row)
+{
+    const int16_t* across = map->across.data() + row.at;
+    if (row.count < sphere_chunk_pixels) map->chunk_runs.push_back({row.start, row.at, row.base, static_cast<int16_t>(row.count)});
+    for (int j = 0; row.count >= sphere_chunk_pixels && j < row.count; j += sphere_chunk_pixels) {
+        const int from = std::min(j, row.count - sphere_chunk_pixels);
+        const int span = across[from + sphere_chunk_pixels - 1] - across[from];
+        if (span >= 128) {
+            map->chunk_runs.push_back({row.start + from, row.at + from, row.base, sphere_chunk_pixels});
+            continue;
+        }
+        const int group = span < 32 ? 0 : span < 64 ? 1 : 2;
+        SphereLanes<sphere_chunk_pixels> lanes;
+        chunks->pieces[group].push_back(piece_at(*map, row, from, sphere_chunk_pixels, &lanes));
+        chunks->lanes[group].push_back(lanes);
+    }
+}
 }
 
 SphereMap sphere_build(int16_t w, int16_t h)
@@ -62,19 +116,32 @@ SphereMap sphere_build(int16_t w, int16_t h)
     }
 
     // The vector draws' rows, as the screen and the tables above give them.
+    Chunks chunks;
     for (int i = 0; i < sphere_visible_rows(map); ++i) {
         const std::vector<int16_t>& o = map.offset[i];
         const int n = map.half_width[i];
         if (n <= 0) continue;
-        const SphereRowPixels pixels = sphere_row_pixels(i, n);
+        SphereRowPixels pixels = sphere_row_pixels(i, n);
+        // A row wider than the screen runs on into the next one, which is
+        // drawn after it: the pixels they share are the next row's.
+        if (i + 1 < sphere_visible_rows(map) && map.half_width[i + 1] > 0)
+            pixels.count = std::min(pixels.count, sphere_row_pixels(i + 1, map.half_width[i + 1]).start - pixels.start);
         const int at = static_cast<int>(map.across.size());
-        map.spans.push_back({static_cast<int16_t>(i), static_cast<int16_t>(pixels.count), pixels.start, at,
-                             static_cast<int16_t>(-o[n - 1])});
         for (int k = n - 1; k >= 0; --k) map.across.push_back(static_cast<int16_t>(-o[k]));
         for (int k = 1; k < n; ++k) map.across.push_back(o[k]);
         map.across.resize(at + pixels.count);
+        map.spans.push_back({static_cast<int16_t>(i), static_cast<int16_t>(pixels.count), pixels.start, at,
+                             static_cast<int16_t>(-o[n - 1])});
         for (int j = at; j < at + pixels.count; ++j)
             map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
+        const Row row = {pixels.start, pixels.count, at, map.row_start[i]};
+        add_pieces(&map, row);
+        add_chunks(&map, &chunks, row);
+    }
+    for (int group = 0; group < 3; ++group) {
+        map.chunks.insert(map.chunks.end(), chunks.pieces[group].begin(), chunks.pieces[group].end());
+        map.chunk_lanes.insert(map.chunk_lanes.end(), chunks.lanes[group].begin(), chunks.lanes[group].end());
+        map.chunk_ends[group] = static_cast<int>(map.chunks.size());
     }
     map.across.resize(map.across.size() + sphere_across_spare);
     map.across_low.resize(map.across.size());
@@ -87,8 +154,11 @@ void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
     if (sphere_draw_wasm128(map, texture, phase)) return;   // the same bytes, 16 pixels a step
 #endif
 #if defined(__x86_64__)
-    // A map not made by sphere_build may lack what the vector loops read.
-    if (!map.across.empty()) switch (pc_vector()) {
+    // A map not made by sphere_build lacks what the vector loops read; and
+    // a sphere of a few pieces (a texture under 26 texels wide, 17 pixels
+    // at most) takes the plain loops less time than the vector loops take
+    // to set about it.
+    if (map.pieces.size() > 5) switch (pc_vector()) {
         case PcVector::avx512vbmi: return sphere_draw_avx512vbmi(map, texture, phase);
         case PcVector::avx2: return sphere_draw_avx2(map, texture, phase);
         default: break;

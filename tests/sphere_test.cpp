@@ -3,13 +3,18 @@
 // a full 320 x 200 picture, and what one frame draws, worked by hand for the
 // plasma and against the reference frame for the widest textures; and the
 // loops of every vector set this processor has against the plain loops and
-// the reference, at every width.
+// the reference, at every width, with the texture's block off the cache
+// lines' alignment, and at every phase with the block fenced by pages that
+// cannot be read.
 #include <globe/pc.h>
 #include <globe/sphere.h>
 
 #include "tests/sphere_reference.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -257,7 +262,88 @@ TEST_P(SphereDrawLoops, EveryWidthDrawsThePlainLoopsAndTheReferenceFrame)
     }
 }
 
+// A texture whose block is not aligned as display memory is (a program's
+// own, not from pc_segment_alloc) draws the same: the block 1 and 63
+// bytes past a cache line's start, in a larger allocation whose other
+// bytes a read outside the block would show.
+TEST_P(SphereDrawLoops, ABlockNotAlignedAsLinesAreDrawsTheSame)
+{
+    std::vector<uint8_t> larger(65536 + 128, 0xA5);
+    uint8_t* line = larger.data() + (64 - reinterpret_cast<uintptr_t>(larger.data()) % 64);
+    for (int misaligned : {1, 63}) {
+        uint8_t* block = line + misaligned;
+        std::memcpy(block, texture, 65536);
+        for (int w : {255, 320, 640, 1143}) {
+            const SphereMap map = sphere_build(int16_t(w), int16_t(std::min(32767, 65536 / w + 1)));
+            for (int phase : {0, 1, w / 2, w - 1}) {
+                std::vector<uint8_t> aligned = drawn(GetParam(), map, int16_t(phase));
+                ASSERT_TRUE(pc_vector_use(GetParam()));
+                std::memset(pc_vram(), 0, 65536);
+                sphere_draw(map, block, int16_t(phase));
+                ASSERT_EQ(std::memcmp(pc_vram(), aligned.data(), 65536), 0)
+                    << misaligned << " bytes into a line, W = " << w << ", phase " << phase;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachVectorSet, SphereDrawLoops,
+                         ::testing::ValuesIn(pc_vectors),
+                         [](const auto& info) { return std::string(pc_vector_name(info.param)); });
+
+// The texture's block between two pages that cannot be read, so that a
+// draw reading one byte before the block or past its end stops the test,
+// with a sanitizer or without. The texture is twice as tall as the block,
+// so that the rows' starts wrap round it at the sphere's widest rows, and
+// every phase of every width brings the stretches of texels of many rows,
+// narrow and wide, to each end of the block: one byte read past a stretch
+// there is outside.
+class SphereDrawGuarded : public ::testing::TestWithParam<PcVector> {
+protected:
+    void SetUp() override
+    {
+        if (!pc_has_vector(GetParam())) GTEST_SKIP() << "this processor has no " << pc_vector_name(GetParam());
+        was = pc_vector();
+        mapped = static_cast<uint8_t*>(mmap(nullptr, 65536 + 2 * page, PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        ASSERT_NE(mapped, MAP_FAILED);
+        ASSERT_EQ(mprotect(mapped, page, PROT_NONE), 0);
+        ASSERT_EQ(mprotect(mapped + page + 65536, page, PROT_NONE), 0);
+        texture = mapped + page;
+        for (int i = 0; i < 65536; ++i) texture[i] = texel(i);
+    }
+    void TearDown() override
+    {
+        pc_vector_use(was);
+        if (mapped && mapped != MAP_FAILED) munmap(mapped, 65536 + 2 * page);
+    }
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    PcVector was = PcVector::off;
+    uint8_t* mapped = nullptr;
+    uint8_t* texture = nullptr;
+};
+
+TEST_P(SphereDrawGuarded, EveryPhaseOfEveryWidthReadsOnlyTheBlockAndDrawsThePlainLoops)
+{
+    std::vector<uint8_t> plain(64000);
+    for (int w = 1; w <= sphere_max_width; ++w) {
+        const SphereMap map = sphere_build(int16_t(w), int16_t(std::min(32767, 2 * 65536 / w + 1)));
+        for (int phase = 0; phase < w; ++phase) {
+            if (GetParam() != PcVector::off) {
+                ASSERT_TRUE(pc_vector_use(PcVector::off));
+                sphere_draw(map, texture, int16_t(phase));
+                std::memcpy(plain.data(), pc_vram(), 64000);
+            }
+            ASSERT_TRUE(pc_vector_use(GetParam()));
+            sphere_draw(map, texture, int16_t(phase));
+            if (GetParam() != PcVector::off) {
+                ASSERT_EQ(std::memcmp(pc_vram(), plain.data(), 64000), 0) << "W = " << w << ", phase " << phase;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachVectorSet, SphereDrawGuarded,
                          ::testing::ValuesIn(pc_vectors),
                          [](const auto& info) { return std::string(pc_vector_name(info.param)); });
 }

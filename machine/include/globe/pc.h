@@ -14,6 +14,8 @@
 // In graphics mode the VGA scans a frame out every 1/70 s of the layer's
 // clock; it is shown (see seam.h) at the first of these calls after that
 // moment: pc_kbhit, pc_getch, pc_delay, a read of port 3DAh, a mode set.
+// Unpaced (GLOBE_FPS=0) on the real clock, pc_kbhit looks at the clock, and
+// for the host's keys, only about every quarter of a millisecond.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +27,8 @@
 uint8_t* pc_vram();
 
 // A zero-filled 64 KiB block, the segment a far allocation lives in: any
-// 16-bit offset from its start stays inside it. Null when memory is out.
+// 16-bit offset from its start stays inside it. It begins on a 64-byte
+// cache line, as display memory does. Null when memory is out.
 // Owned by the caller; release with pc_segment_free.
 uint8_t* pc_segment_alloc();
 void pc_segment_free(uint8_t* block);

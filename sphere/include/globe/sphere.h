@@ -7,7 +7,9 @@
 //   SphereMap map = sphere_build(w, h);
 //   sphere_draw(map, texture, phase);   // in mode 13h
 // The texture is one 64 KiB block (pc_segment_alloc): every 16-bit texel
-// index the mapper forms reads inside it.
+// index the mapper forms reads inside it. pc_segment_alloc's blocks begin
+// on a 64-byte cache line, as the widest vector draw reads them fastest;
+// any other block draws the same.
 #pragma once
 
 #include <cstdint>
@@ -24,16 +26,49 @@ constexpr int sphere_max_width = 1143;
 // nothing), and at least 1 high.
 inline bool sphere_can_show(int width, int height) { return width >= 1 && width <= sphere_max_width && height >= 1; }
 
-// One drawn row as the vector draws read it: its pixels lie from `start`
-// in the screen frame, `count` of them, and their entries in
-// SphereMap::across and across_low from `at`.
+// A piece of a drawn row as the vector draws take it: `pixels` of the
+// row's pixels from `start` in the screen frame on, left to right, whose
+// texels lie within a window from the first one's, `texel` + phase
+// (`texel`: the row's row_start plus the first pixel's distance, modulo
+// 65 536). One instruction or a few pick them all from that window.
+struct SpherePiece {
+    int32_t start;
+    uint16_t texel;
+    int16_t pixels;
+};
+// A piece's pixels' texel distances from its first one's (0 past its
+// pixels), `lanes` of them, aligned as a register of that many bytes.
+template <int lanes>
+struct alignas(lanes) SphereLanes {
+    uint8_t distance[lanes];
+};
+// Pixels that no piece takes, drawn one at a time: `pixels` from `start`
+// on, their texel distances in SphereMap::across from `at`, from the
+// row's `base` (its row_start) + phase.
+struct SphereRun {
+    int32_t start, at;
+    uint16_t base;
+    int16_t pixels;
+};
+// The 64-lane draw's pieces: up to 64 pixels within 128 texels. The
+// 32-lane draw's: 32 pixels, within 32, 64 or 128 texels.
+// A drawn row whole, for the draws that read its stretch of texels at once
+// (NEON's): its screen row, its pixels (`count` from `start`), their texel
+// distances in SphereMap::across and across_low from `at`, and its leftmost
+// pixel's distance, -offset[row][half_width-1].
 struct SphereSpan {
-    int16_t row;      // the screen row, and the row of the tables
-    int16_t count;    // 2*half_width-1, or fewer where the frame ends
+    int16_t row;
+    int16_t count;
     int32_t start;
     int32_t at;
-    int16_t lowest;   // the leftmost pixel's texel distance, -offset[row][half_width-1]
+    int16_t lowest;
 };
+// What SphereMap::across and across_low hold past their last row, so that
+// a draw may read a whole vector there.
+constexpr int sphere_across_spare = 64;
+
+constexpr int sphere_piece_pixels = 64, sphere_piece_texels = 128;
+constexpr int sphere_chunk_pixels = 32;
 
 struct SphereMap {
     int16_t rows = 0;                        // screen rows of the sphere
@@ -44,19 +79,37 @@ struct SphereMap {
 
     // Derived from the tables above by sphere_build, for the draws that
     // read a row's stretch of texels at once (a map filled in by hand
-    // leaves them empty and is drawn by the plain loops). `spans`: the rows
-    // that are drawn (0 wide and below the 200 visible ones are not), top
-    // to bottom. `across`: each such row's drawn pixels left to right, as
-    // texel distances from its centre texel (-offset[i][n-1] ... 0 ...
-    // offset[i][n-1], growing all the way), then sphere_across_spare
-    // entries for reads past a row's end. `across_low`: the same pixels'
-    // distances from their row's leftmost texel, modulo 256, at the same
-    // places.
-    std::vector<SphereSpan> spans;
+    // leaves them empty and is drawn from the tables). They cover the rows
+    // that are drawn (0 wide and below the 200 visible ones are not), each
+    // row's pixels left to right, the last visible row's stopping at the
+    // frame's end, and a row wider than the screen's stopping where the
+    // next row, drawn over it, begins: no two rows share a pixel, and they
+    // may be drawn in any order. `across`: those pixels, row after row, as
+    // texel distances from their row's centre texel (-offset[i][n-1] ...
+    // 0 ... offset[i][n-1], growing all the way).
     std::vector<int16_t> across;
+    // `spans`: each drawn row whole; `across_low`: the distances of
+    // `across` from their row's leftmost pixel's, modulo 256 (both, and
+    // `across`, end with sphere_across_spare more).
+    std::vector<SphereSpan> spans;
     std::vector<uint8_t> across_low;
+    // `pieces`, `piece_lanes`: the rows cut into pieces of up to
+    // sphere_piece_pixels within sphere_piece_texels, each the longest
+    // that starts where the one before it ended.
+    std::vector<SpherePiece> pieces;
+    std::vector<SphereLanes<sphere_piece_pixels>> piece_lanes;
+    // `chunks`, `chunk_lanes`: the rows of sphere_chunk_pixels or more cut
+    // into pieces of just that many from their left, the last one ending
+    // at the row's end (and so drawing some pixels again), grouped by how
+    // far their texels lie from the first one's: within 32 before
+    // chunk_ends[0], within 64 before chunk_ends[1], within 128 before
+    // chunk_ends[2]. `chunk_runs`: the rest, the narrower rows and the
+    // chunks whose texels lie further apart.
+    std::vector<SpherePiece> chunks;
+    std::vector<SphereLanes<sphere_chunk_pixels>> chunk_lanes;
+    int chunk_ends[3] = {0, 0, 0};
+    std::vector<SphereRun> chunk_runs;
 };
-constexpr int sphere_across_spare = 64;
 
 SphereMap sphere_build(int16_t w, int16_t h);
 
