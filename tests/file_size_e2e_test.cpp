@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // file_size_e2e_test.cpp - the README's recordings and screenshots, made by
 // the real programs, are smaller than the best optimisers make them of the
-// same files, run here: a recording no larger than 97 % of what gifsicle
-// -O3 makes of it, and a screenshot, its pixels' shape kept, no larger
-// than zopflipng -m makes it without that.
+// same files, run here: a recording smaller than what gifsicle -O3 makes
+// of it (by 3 % for the Earth's, 1 % for the plasma's), and a screenshot,
+// its pixels' shape kept, no larger than zopflipng -m makes it without
+// that.
 #include "tests/png_read.h"
 #include "tests/run.h"
 
@@ -18,14 +19,17 @@ struct RunCase {
     std::vector<std::string> argv;
     std::vector<std::string> env;
     int record_frames, screenshot_frames;   // the README's
+    double of_gifsicle;                     // the most the recording may be of what gifsicle -O3 makes of it
 };
 
 void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<RunCase> readme_runs()
 {
-    return {{"Plasmaglobe", {GLOBE_BIN_DIR "/plasmaglobe"}, {"GLOBE_TIME=1766200000"}, 255, 200},
-            {"Rawglobe", {GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, {}, 319, 80}};
+    // The plasma's images never fill the LZW table, whose choices then
+    // save less: about 1 % against the Earth's 5 %.
+    return {{"Plasmaglobe", {GLOBE_BIN_DIR "/plasmaglobe"}, {"GLOBE_TIME=1766200000"}, 255, 200, 0.99},
+            {"Rawglobe", {GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, {}, 319, 80, 0.97}};
 }
 
 // Runs the case headless on the virtual clock, with `more` settings.
@@ -41,7 +45,7 @@ void run_case(const RunCase& c, std::vector<std::string> more)
 
 class Recording : public testing::TestWithParam<RunCase> {};
 
-TEST_P(Recording, IsNoLargerThanGifsicleMakesIt)
+TEST_P(Recording, IsSmallerThanGifsicleMakesIt)
 {
     const RunCase& c = GetParam();
     std::string dir = temp_dir("gif-size"), ours = dir + "/ours.gif", theirs = dir + "/gifsicle.gif";
@@ -49,7 +53,8 @@ TEST_P(Recording, IsNoLargerThanGifsicleMakesIt)
     RunResult g = run({GIFSICLE, "-O3", ours, "-o", theirs});
     ASSERT_EQ(g.status, 0) << g.err;
     auto size = std::filesystem::file_size(ours), optimised = std::filesystem::file_size(theirs);
-    EXPECT_LE(size, optimised) << "gifsicle -O3 makes " << optimised << " bytes of the " << size << " of the recording";
+    EXPECT_LE(double(size), c.of_gifsicle * double(optimised))
+        << "gifsicle -O3 makes " << optimised << " bytes of the " << size << " of the recording";
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, Recording, testing::ValuesIn(readme_runs()),
