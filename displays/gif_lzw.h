@@ -4,14 +4,15 @@
 // at each point (the longest, or a shorter one after which the next
 // strings reach further), which value each pixel that may be left
 // transparent takes, and when the table starts again (when it is full,
-// later, or never). A decoder reads any of these choices the same way;
-// the smallest of the codings tried is kept.
+// every so many codes, or never). A decoder reads any of these choices
+// the same way; the smallest of the codings tried is kept.
 //
 //   GifLzw lzw;   // the coder's room, kept from image to image
 //   gif_lzw_code(&lzw, {drawn, optional, transparent, count, bits}, &data);
 //   ...data, in sub-blocks, after the image descriptor and its code size
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,9 +28,14 @@ struct GifLzwImage {
 };
 
 struct GifLzw {
-    std::vector<uint16_t> next = std::vector<uint16_t>(4096 * 256);   // each string's code after a value, 0 for none
-    std::vector<uint32_t> set;                                        // the entries of `next` in use
-    std::vector<uint8_t> coded;                                       // a coding being tried
+    // The table: the code of each string followed by a value, kept by
+    // both in slots found by hashing (a key of 0 for none), small enough
+    // to stay in the processor's cache.
+    static constexpr int slot_bits = 14;
+    std::vector<uint32_t> keys = std::vector<uint32_t>(size_t(1) << slot_bits);
+    std::vector<uint16_t> codes = std::vector<uint16_t>(size_t(1) << slot_bits);
+    std::vector<uint32_t> used;     // the slots the table's entries fill
+    std::vector<uint8_t> coded;     // a coding being tried
 };
 
 // The LZW codes of the image, clear code first and end code last, packed

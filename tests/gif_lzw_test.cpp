@@ -136,6 +136,8 @@ TEST(GifLzw, EveryChoiceDecodesToThePixelsAllowed)
          [](int, std::mt19937&) { return 7; }, 0},
         {"sixteen values, then sixteen others: a table of the first half is no use in the second", 320, 200, 5,
          [](int k, std::mt19937& r) { return int(r() % 16) + (k < 32000 ? 0 : 16); }, 0},
+        {"eight values at random, other ones every 2000 pixels: a small table is best", 320, 100, 8,
+         [](int k, std::mt19937& r) { return int(r() % 8) + k / 2000 * 8; }, 0},
         {"a ramp of all 256 values", 256, 64, 8, [](int k, std::mt19937&) { return k % 256; }, 0},
         {"runs of random length and value, half the pixels free to be transparent", 100, 100, 4,
          [](int k, std::mt19937&) { return k / 7 % 3 * 5; }, 0.5},
