@@ -3,9 +3,10 @@
 // recording, for the plasma globe's frames and rawglobe's Earth, by the
 // encoder and by the one before it (bench/gif_encoder_before.cpp), in the
 // same run, with the bytes each writes a frame; and a screenshot coded as
-// the PNG the README shows, for each program. A table of the encoders'
-// ratios follows the timings.
-// Run: GLOBE_VIDEO=none build/bin/capture_bench [--benchmark_repetitions=5 ...]
+// the PNG the README shows, for each program (GLOBE_TIME gives the
+// plasma of the README's). A table of the encoders' ratios follows the
+// timings.
+// Run: GLOBE_VIDEO=none GLOBE_TIME=1766200000 build/bin/capture_bench [--benchmark_repetitions=5 ...]
 #include "bench/gif_encoder_before.h"
 #include "gif_encoder.h"
 #include "indexed_png.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -117,11 +119,12 @@ void gif_frame_before(benchmark::State& state) { gif_frame(state, was); }
 BENCHMARK(gif_frame_now)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(gif_frame_before)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The README's screenshot: plasmaglobe's 200th frame, rawglobe's 81st.
+// The README's screenshot: plasmaglobe's 200th frame, rawglobe's Earth
+// after 80 frames, at its 81st turn.
 void png_screenshot(benchmark::State& state)
 {
     const Frames& f = frames_of(int(state.range(0)));
-    const std::vector<uint8_t>& screen = f.frames[state.range(0) == 0 ? 199 : 80];
+    const std::vector<uint8_t>& screen = f.frames[state.range(0) == 0 ? 199 : 81];
     FILE* out = std::tmpfile();
     for (auto _ : state) {
         std::rewind(out);
@@ -133,39 +136,57 @@ void png_screenshot(benchmark::State& state)
 }
 BENCHMARK(png_screenshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Keeps each run's mean time, by name and program, for the ratios.
+// The console's report, keeping each encoder's time a frame for each
+// program (the median of repetitions when there are several, and each
+// round's), for the ratios.
 class Ratios : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                times_[r.run_name.function_name][r.report_label].push_back(r.GetAdjustedRealTime());
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            Times& t = times[run.run_name.function_name][run.report_label];
+            if (run.run_type == Run::RT_Iteration) t.rounds.push_back(run.GetAdjustedRealTime());
+            if ((run.run_type == Run::RT_Iteration && run.repetitions <= 1) || run.aggregate_name == "median")
+                t.median = run.GetAdjustedRealTime();
+        }
     }
-    void Finalize() override
+    // A frame's time with the encoder over that with the one before: the
+    // medians, and the range over the rounds.
+    void print_table()
     {
-        ConsoleReporter::Finalize();
-        auto& n = times_["gif_frame_now"];
-        auto& b = times_["gif_frame_before"];
-        std::printf("\nA frame added, the encoder against the one before (time now / before, each round):\n");
+        std::printf("\n%-8s %12s %12s %8s %14s\n", "frames", "ms now", "ms before", "ratio", "rounds");
         for (const char* program : {"plasma", "earth"}) {
-            std::printf("  %-7s", program);
-            for (size_t k = 0; k < n[program].size() && k < b[program].size(); ++k)
-                std::printf(" %.2f", n[program][k] / b[program][k]);
-            std::printf("\n");
+            const Times& n = times["gif_frame_now"][program];
+            const Times& b = times["gif_frame_before"][program];
+            if (n.median <= 0 || b.median <= 0) continue;
+            double low = 0, high = 0;
+            for (size_t k = 0; k < n.rounds.size() && k < b.rounds.size(); ++k) {
+                double r = n.rounds[k] / b.rounds[k];
+                low = k ? std::min(low, r) : r, high = k ? std::max(high, r) : r;
+            }
+            std::printf("%-8s %12.2f %12.2f %8.2f %6.2f - %5.2f\n", program, n.median, b.median, n.median / b.median, low,
+                        high);
         }
     }
 
 private:
-    std::map<std::string, std::map<std::string, std::vector<double>>> times_;
+    struct Times {
+        double median = 0;
+        std::vector<double> rounds;
+    };
+    std::map<std::string, std::map<std::string, Times>> times;
 };
 }
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    Ratios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    Ratios report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    report.print_table();
     benchmark::Shutdown();
+    return 0;
 }
