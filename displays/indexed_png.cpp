@@ -181,17 +181,17 @@ int header_bits(const uint8_t* literal_lengths, const uint8_t* distance_lengths)
     std::copy(distance_lengths, distance_lengths + distances, lengths + literals);
     size_t count[19] = {};
     for (int n = literals + distances, i = 0; i < n;) {
-        int run = 1;
-        while (i + run < n && lengths[i + run] == lengths[i]) ++run;
+        int length = lengths[i], run = 1;
+        while (i + run < n && lengths[i + run] == length) ++run;
         i += run;
-        if (lengths[i - run] == 0) {
+        if (length == 0) {
             for (; run >= 11; run -= std::min(run, 138)) ++count[18];
             if (run >= 3) ++count[17], run = 0;
         } else {
-            ++count[lengths[i - run]], --run;
+            ++count[length], --run;
             for (; run >= 3; run -= std::min(run, 6)) ++count[16];
         }
-        count[lengths[i - run]] += size_t(run);
+        count[length] += size_t(run);   // what no repeat code takes, one by one
     }
     unsigned code_lengths[19];
     ZopfliCalculateBitLengths(count, 19, 7, code_lengths);
