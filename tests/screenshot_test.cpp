@@ -18,11 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 
@@ -113,18 +111,14 @@ TEST(ScreenshotKey, AWriteThatFailsIsOneLineAndGivesTheNameBack)
 {
     std::string dir = temp_dir("full");
     InFolder in(dir);
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 100;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
-    capture_commands(command_screenshot, frame(3).data(), dac().data(), 0);
-    screenshot_wait();
-    std::string err = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
+    std::string err;
+    {
+        FileSizeLimit small(100);
+        testing::internal::CaptureStderr();
+        capture_commands(command_screenshot, frame(3).data(), dac().data(), 0);
+        screenshot_wait();
+        err = testing::internal::GetCapturedStderr();
+    }
 
     EXPECT_EQ(err, std::string(program_name()) + ": screenshot not taken: cannot write globe-0001.png: " +
                        std::strerror(EFBIG) + "\n");
