@@ -91,9 +91,9 @@ TEST_P(Screenshot, IsNoLargerThanZopflipngMakesIt)
     EXPECT_EQ(png.palette.size(), 3u * (*std::max_element(png.pixels.begin(), png.pixels.end()) + 1u))
         << "the palette ends at the highest index the picture uses";
 
-    // zopflipng keeps a file it cannot make smaller, and drops the pHYs
-    // chunk from one it can.
-    RunResult z = run({ZOPFLIPNG, "-m", "-y", ours, theirs});
+    // zopflipng's own coding, even where it comes out larger (it would
+    // keep the file given then), without the pHYs chunk, which it drops.
+    RunResult z = run({ZOPFLIPNG, "-m", "-y", "--always_zopflify", ours, theirs});
     ASSERT_EQ(z.status, 0) << z.err;
     IndexedPng optimised = read_indexed_png(theirs);
     ASSERT_TRUE(optimised.ok);
