@@ -31,8 +31,8 @@ extern "C" {
 namespace {
 using Bytes = std::vector<uint8_t>;
 
-// zopfli's passes over the data: the picture no smaller past this, and a
-// 320 x 200 screen written in about a second.
+// zopfli's passes over the data, as zopflipng -m makes them for a small
+// picture: with 15, the Earth's screenshot comes out 14 bytes larger.
 constexpr int zopfli_iterations = 60;
 // The moves tried in renumbering: about a tenth of a second.
 constexpr int renumber_steps = 40000;

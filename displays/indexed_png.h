@@ -6,7 +6,7 @@
 // makes it: its palette ends at the highest index it uses, and it keeps the
 // picture's own indices or numbers the colours anew (each colour once),
 // whichever codes smaller. Used by the screenshots and by rawconv; it
-// needs zopfli and zlib. A 320 x 200 screen takes about a second.
+// needs zopfli and zlib. A 320 x 200 screen takes about 1.5 s.
 //
 //   if (!indexed_png_write(file, 320, 200, pixels, dac, true)) ...  // failed
 #pragma once

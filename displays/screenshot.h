@@ -2,7 +2,7 @@
 // screenshot.h - the screen as an indexed-colour 320 x 200 PNG (see
 // screenshot.cpp), written whole or not at all.
 //
-// Coding one takes about a second, so a capture key's screenshot is
+// Coding one takes about 1.5 s, so a capture key's screenshot is
 // written on a thread of its own: screenshot_start() takes a copy of the
 // screen and returns at once, and the frames go on meanwhile. Those
 // started are written one after another, in the order asked, and the
