@@ -43,6 +43,7 @@ test: test-deps build web
 bench: build
 	$(BUILD)/bin/globe_bench
 	GLOBE_VIDEO=none $(BUILD)/bin/terminal_bench
+	GLOBE_VIDEO=none GLOBE_TIME=1766200000 $(BUILD)/bin/capture_bench
 
 # The page beside the native programs, in the browser the web tests use.
 bench-page: build web

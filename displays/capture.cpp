@@ -46,12 +46,11 @@ std::string claim_next_free(const char* ext)
     return "";
 }
 
+// Written on the screenshots' own thread, so that the frames go on.
 void screenshot_key(const uint8_t* pixels, const uint8_t* dac)
 {
     std::string name = claim_next_free("png");
-    if (name.empty()) return;
-    if (screenshot_write(name, pixels, dac)) std::fprintf(stderr, "%s: screenshot written to %s\n", program_name(), name.c_str());
-    else unlink(name.c_str());
+    if (!name.empty()) screenshot_start(name, pixels, dac);
 }
 
 // A capture key's recording that ended without its file gives the name back.

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
-// gif_encoder.cpp - see gif_encoder.h. giflib codes each image into memory
-// (its output goes to `sink`), so that several codings of one image can be
-// compared; the smallest is written to the stream at once.
+// gif_encoder.cpp - see gif_encoder.h. giflib writes each image's blocks
+// into memory (its output goes to `sink`), around the LZW data gif_lzw
+// codes, so that several codings of one image can be compared; the
+// smallest is written to the stream at once.
 #include "gif_encoder.h"
 
-#include "gif_strings.h"
+#include "gif_lzw.h"
 
 #include <globe/seam.h>
 
@@ -70,17 +71,16 @@ struct GifEncoder {
     Keys keys;
     Slots global_slot;
 
-    // The image being coded: its pixels as table slots and their LZW code
-    // size, and the codings tried.
-    std::vector<GifPixelType> pixels;
-    int bits = 8;
-    std::array<Bytes, 3> codings;
-
-    // For fill_matching: each pixel's slot, whether it may be transparent,
-    // and the chooser's room.
+    // The image being coded: each pixel's slot, whether it may be
+    // transparent instead (fill_matching), the LZW code size for them, the
+    // coder's room and its data, and the codings tried.
     std::vector<int16_t> drawn;
     std::vector<uint8_t> optional;
-    GifStrings strings;
+    bool any_optional = false;
+    int bits = 8;
+    GifLzw lzw;
+    Bytes data;
+    std::array<Bytes, 3> codings;
 
     // Why the last call failed: giflib's words, or the system's for a write.
     const char* error = nullptr;
@@ -229,8 +229,9 @@ int code_bits(int top)
 // when that is a slot, the rest through `slot`; false if a colour has none.
 bool fill(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
 {
-    r.pixels.resize(size_t(box.area()));
-    GifPixelType* out = r.pixels.data();
+    r.drawn.resize(size_t(box.area()));
+    r.any_optional = false;
+    int16_t* out = r.drawn.data();
     int top = transparent;
     for (int y = box.top; y <= box.bottom; ++y) {
         const uint8_t* frame = r.frame.data() + y * width;
@@ -239,15 +240,15 @@ bool fill(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
             int s = transparent >= 0 && !changed[x] ? transparent : slot[frame[x]];
             if (s < 0) return false;
             top = std::max(top, s);
-            *out++ = GifPixelType(s);
+            *out++ = int16_t(s);
         }
     }
     r.bits = code_bits(top);
     return true;
 }
 
-// As fill, except that each unchanged pixel is drawn or left transparent
-// as gif_strings chooses.
+// As fill, except that each unchanged pixel may be drawn or left
+// transparent, as the LZW coder chooses.
 bool fill_matching(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
 {
     const int n = box.area(), w = box.w();
@@ -265,16 +266,15 @@ bool fill_matching(GifEncoder& r, const Box& box, const Slots& slot, int transpa
         r.optional[size_t(k)] = unchanged && drawn != transparent;
     }
     r.bits = code_bits(top);
-    r.pixels.resize(size_t(n));
-    gif_strings_choose(&r.strings, r.drawn.data(), r.optional.data(), n, transparent, r.bits, r.pixels.data());
+    r.any_optional = true;
     return true;
 }
 
 // The filled pixels as one image into `out`, shown for `delay_cs`: its
 // graphics control block, its descriptor, the local table if any, the LZW
-// data. In the global table the code size is the pixels' own.
+// data in sub-blocks. In the global table the code size is the pixels' own.
 bool put_image(GifEncoder& r, Bytes& out, const Box& box, const std::vector<uint32_t>* local, int transparent,
-               unsigned delay_cs)
+               unsigned delay_cs, bool search)
 {
     out.clear();
     r.sink = &out;
@@ -295,11 +295,21 @@ bool put_image(GifEncoder& r, Bytes& out, const Box& box, const std::vector<uint
     // other way to be told, so the global table's is set for this image.
     int table_bits = r.gif->SColorMap->BitsPerPixel;
     if (!local) r.gif->SColorMap->BitsPerPixel = r.bits;
-    bool ok = coded(r, EGifPutImageDesc(r.gif, box.left, box.top, box.w(), box.h(), false, map)) &&
-              coded(r, EGifPutLine(r.gif, r.pixels.data(), box.area()));
+    int bits = std::max(2, local ? map->BitsPerPixel : r.bits);   // the code size giflib writes
+    bool ok = coded(r, EGifPutImageDesc(r.gif, box.left, box.top, box.w(), box.h(), false, map));
     r.gif->SColorMap->BitsPerPixel = table_bits;
     GifFreeMapObject(map);
-    return ok;
+    if (!ok) return false;
+    gif_lzw_code(&r.lzw, {r.drawn.data(), r.any_optional ? r.optional.data() : nullptr, transparent, box.area(), bits}, search,
+                 &r.data);
+    GifByteType block[256];
+    for (size_t at = 0; at < r.data.size(); at += 255) {
+        size_t length = std::min<size_t>(255, r.data.size() - at);
+        block[0] = GifByteType(length);
+        std::memcpy(block + 1, r.data.data() + at, length);
+        if (!coded(r, at ? EGifPutCodeNext(r.gif, block) : EGifPutCode(r.gif, bits, block))) return false;
+    }
+    return coded(r, EGifPutCodeNext(r.gif, nullptr));
 }
 
 // Codes the changed rectangle in the global table: with every pixel drawn,
@@ -323,22 +333,29 @@ int code_in_global(GifEncoder& r, const Box& box, const std::array<bool, 256>& u
     if (transparent < 0 && r.global.size() < 256) transparent = int(r.global.size());
     if (changed_count == box.area()) transparent = -1;   // nothing would be transparent
 
+    // Each coding first with the longest strings alone; the smallest is
+    // then coded again with every choice the LZW coder tries.
     int best = -1;
-    auto keep = [&](int which, bool filled, int t) {
-        if (!filled) return true;
-        if (!put_image(r, r.codings[which], box, nullptr, t, delay_cs)) return false;
+    auto fill_as = [&](int which) {
+        return which == 0 ? fill(r, box, r.global_slot, transparent)
+             : which == 1 ? fill(r, box, r.global_slot, -1)
+                          : fill_matching(r, box, r.global_slot, transparent);
+    };
+    auto keep = [&](int which) {
+        if (which != 1 && transparent < 0) return true;
+        if (!fill_as(which)) return true;
+        if (!put_image(r, r.codings[which], box, nullptr, which == 1 ? -1 : transparent, delay_cs, false)) return false;
         if (best < 0 || r.codings[which].size() < r.codings[best].size()) best = which;
         return true;
     };
-    auto code_transparent = [&] {
-        return transparent < 0 || (keep(0, fill(r, box, r.global_slot, transparent), transparent) &&
-                                   keep(2, fill_matching(r, box, r.global_slot, transparent), transparent));
-    };
-    auto code_opaque = [&] { return keep(1, fill(r, box, r.global_slot, -1), -1); };
+    auto code_transparent = [&] { return keep(0) && keep(2); };
+    auto code_opaque = [&] { return keep(1); };
     bool ok;
     if (box.area() <= both_codings_up_to) ok = code_transparent() && code_opaque();
     else if (changed_count * 2 <= box.area()) ok = code_transparent() && (best >= 0 || code_opaque());
     else ok = code_opaque() && (best >= 0 || code_transparent());
+    if (ok && best >= 0)
+        ok = fill_as(best) && put_image(r, r.codings[best], box, nullptr, best == 1 ? -1 : transparent, delay_cs, true);
     return ok ? best : -2;
 }
 
@@ -359,7 +376,7 @@ bool code_in_local(GifEncoder& r, const Box& box, const std::array<bool, 256>& u
         auto at = std::lower_bound(local.begin(), local.end(), r.keys[i]);
         slot[i] = at != local.end() && *at == r.keys[i] ? int16_t(at - local.begin()) : -1;
     }
-    return fill(r, box, slot, transparent) && put_image(r, r.codings[0], box, &local, transparent, delay_cs);
+    return fill(r, box, slot, transparent) && put_image(r, r.codings[0], box, &local, transparent, delay_cs, true);
 }
 
 // Codes the frame in `frame` and `palette`, shown for `delay_cs`, and
@@ -374,8 +391,10 @@ bool code_frame(GifEncoder& r, unsigned delay_cs)
     Box box = find_changes(r, used, changed_count);
     int best;
     if (box.empty()) {
-        r.pixels.assign(1, 0);
-        best = put_image(r, r.codings[0], Box{0, 0, 0, 0}, nullptr, 0, delay_cs) ? 0 : -2;
+        r.drawn.assign(1, 0);
+        r.any_optional = false;
+        r.bits = code_bits(0);
+        best = put_image(r, r.codings[0], Box{0, 0, 0, 0}, nullptr, 0, delay_cs, false) ? 0 : -2;
     } else {
         best = code_in_global(r, box, used, changed_count, delay_cs);
         if (best == -1) best = code_in_local(r, box, used, changed_count, delay_cs) ? 0 : -2;

@@ -3,7 +3,9 @@
 // newly created file would get (0666 less the umask), so the renamed file
 // looks like any other output. The live temporary files are listed in fixed
 // slots that a signal handler reads without allocating; a slot is filled
-// before it is marked live, so a handler never reads half a name.
+// before it is marked live, so a handler never reads half a name. Threads
+// fill and empty the slots one at a time (the screenshots are written on
+// a thread of their own).
 //
 // temp_commit_both's note names each new file by its temporary name's last
 // six characters, with the inode and size it keeps through every rename,
@@ -28,6 +30,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <mutex>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -41,9 +44,11 @@ char live_path[max_live][PATH_MAX];
 std::atomic<bool> live_used[max_live];
 static_assert(std::atomic<bool>::is_always_lock_free, "read by a signal handler");
 
-unsigned failing_renames;   // temp_fail_renames's faults
-int failing_error;
-unsigned renames_made;
+std::mutex slots_lock;
+
+std::atomic<unsigned> failing_renames;   // temp_fail_renames's faults
+std::atomic<int> failing_error;
+std::atomic<unsigned> renames_made;
 
 void remove_live_and_end(int sig)
 {
@@ -70,6 +75,7 @@ struct SignalsHeld {
 bool track(const std::string& path, bool live)
 {
     SignalsHeld held;
+    std::lock_guard<std::mutex> one_at_a_time(slots_lock);
     for (int i = 0; i < max_live; ++i) {
         if (live && !live_used[i] && path.size() < PATH_MAX) {
             std::memcpy(live_path[i], path.c_str(), path.size() + 1);
@@ -87,8 +93,8 @@ bool track(const std::string& path, bool live)
 // `from` renamed to `to`, or the two exchanged, unless a test's fault fails it.
 int rename_file(const std::string& from, const std::string& to, unsigned flags = 0)
 {
-    ++renames_made;
-    if (renames_made <= 32 && (failing_renames >> (renames_made - 1) & 1)) {
+    unsigned made = ++renames_made;
+    if (made <= 32 && (failing_renames >> (made - 1) & 1)) {
         errno = failing_error;
         return -1;
     }

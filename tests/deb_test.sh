@@ -71,7 +71,9 @@ diff "$work/expected" "$work/held" >"$work/diff" || fail "globe-dev's files (< m
 dpkg-deb -x "$deb" "$work/globe"
 needed=$(for program in "$work"/globe/usr/games/* "$work"/globe/usr/libexec/xscreensaver/*; do objdump -p "$program" | awk '$1 == "NEEDED" { print $2 }'; done | sort -u)
 [ -n "$needed" ] || fail "the programs load no library"
-owners=$(for soname in $needed; do dpkg -S "*/$multiarch/$soname" | grep -v '^diversion' | head -n 1 | cut -d: -f1; done | sort -u)
+# (zopfli's library is in /usr/lib itself.)
+owner() { { dpkg -S "*/$multiarch/$1" || dpkg -S "/usr/lib/$1"; } 2>/dev/null | grep -v '^diversion' | head -n 1 | cut -d: -f1; }
+owners=$(for soname in $needed; do owner "$soname"; done | sort -u)
 depends=$(dpkg-deb -f "$deb" Depends)
 named=$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort -u)
 [ "$owners" = "$named" ] || fail "Depends: $depends, while the programs load libraries of: ${owners//$'\n'/ }"

@@ -217,7 +217,7 @@ shows_as_the_tree "$work/earthfade-displays" "pkg-config globe-displays"
 # shellcheck disable=SC2046
 g++ -std=c++20 -Wall -Wextra -Werror -O2 "$src/examples/earthfade.cpp" -o "$work/earthfade-headless" \
   $(pkg-config --cflags --libs globe) 2>"$work/pc.log" || { cat "$work/pc.log"; fail "pkg-config globe build"; }
-if ldd "$work/earthfade-headless" | grep -Ei 'sdl|chafa|gif|png'; then fail "pkg-config globe links a host library"; fi
+if ldd "$work/earthfade-headless" | grep -Ei 'sdl|chafa|gif|png|zopfli'; then fail "pkg-config globe links a host library"; fi
 out=$(GLOBE_KEYS=5:27 "$work/earthfade-headless" "$prefix/share/globe/earth" 2>err) || fail "globe.pc build: status $?"
 [ "$out" = "320 , 160 : 51204 " ] && [ ! -s err ] || fail "globe.pc build printed: $out $(cat err)"
 status=0

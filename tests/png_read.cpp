@@ -52,3 +52,14 @@ IndexedPng read_indexed_png(const std::string& path)
     std::fclose(f);
     return result;
 }
+
+std::vector<uint32_t> pixel_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette)
+{
+    std::vector<uint32_t> out;
+    out.reserve(pixels.size());
+    for (uint8_t p : pixels) {
+        size_t at = size_t(p) * 3;
+        out.push_back(at + 3 > palette.size() ? ~0u : uint32_t(palette[at]) << 16 | uint32_t(palette[at + 1]) << 8 | palette[at + 2]);
+    }
+    return out;
+}

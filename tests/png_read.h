@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // png_read.h - reads an indexed PNG back for the tests: its size, pixels,
-// palette and pixel-shape chunk.
+// palette and pixel-shape chunk, and the colours its pixels show.
 #pragma once
 
 #include <cstdint>
@@ -16,3 +16,7 @@ struct IndexedPng {
 };
 
 IndexedPng read_indexed_png(const std::string& path);
+// Each pixel's colour through `palette` (red, green, blue bytes) as
+// 0xRRGGBB, or ~0u where the palette has no entry for its index: what a
+// viewer shows, however the file numbers its colours.
+std::vector<uint32_t> pixel_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette);

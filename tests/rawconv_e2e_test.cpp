@@ -131,9 +131,10 @@ TEST(Rawconv, ToPngWritesThePairAsAnIndexedPicture)
     ASSERT_TRUE(png.ok);
     EXPECT_EQ(png.width, 5);
     EXPECT_EQ(png.height, 2);
-    EXPECT_EQ(png.pixels, (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    ASSERT_EQ(png.palette.size(), 768u);
-    for (int i = 0; i < 768; ++i) ASSERT_EQ(png.palette[i], widen(i % 128 & 63)) << i;
+    std::vector<uint8_t> widened(768);
+    for (int i = 0; i < 768; ++i) widened[i] = widen(i % 128 & 63);
+    EXPECT_EQ(pixel_colours(png.pixels, png.palette), pixel_colours({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, widened));
+    EXPECT_EQ(png.palette.size(), 30u) << "the palette ends at the highest index the picture uses";
     EXPECT_EQ(listing(dir), (std::set<std::string>{"p.raw", "p.pal", "p.png"}));
 }
 

@@ -91,12 +91,13 @@ void expect_screen(const std::string& shot_path, const std::string& raw, const s
     IndexedPng shot = read_indexed_png(shot_path);
     ASSERT_TRUE(shot.ok) << why << ": no screenshot";
     ASSERT_EQ(shot.pixels.size(), 64000u) << why;
-    EXPECT_TRUE(shot.pixels == expected_frame(raw, phase)) << why << ": not the image at phase " << phase;
-    ASSERT_EQ(shot.palette.size(), 768u) << why;
+    std::vector<uint8_t> widened(768);
     for (int i = 0; i < 768; ++i) {
         int v = uint8_t(pal[i]) & 63;
-        ASSERT_EQ(shot.palette[i], (v << 2) | (v >> 4)) << why << ": palette byte " << i;
+        widened[i] = uint8_t((v << 2) | (v >> 4));
     }
+    EXPECT_TRUE(pixel_colours(shot.pixels, shot.palette) == pixel_colours(expected_frame(raw, phase), widened))
+        << why << ": not the image at phase " << phase << " in the palette's colours";
 }
 
 std::string size_line(const std::string& raw)

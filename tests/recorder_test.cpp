@@ -12,13 +12,11 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <numeric>
@@ -398,24 +396,19 @@ TEST(Recorder, AWriteThatFailsEndsTheRecordingWithOneLineAndNoFile)
 {
     std::string dir = temp_dir("full");
     std::string path = dir + "/a.gif";
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 20000;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-
-    testing::internal::CaptureStderr();
-    bool started = recorder_start(path);
-    bool active_after = true;
-    for (const Shown& s : noise()) {
-        recorder_frame(s.picture.frame.data(), s.picture.palette.data(), s.ns);
-        active_after = recorder_active();
+    bool started = false, active_after = true;
+    std::string err;
+    {
+        FileSizeLimit small(20000);
+        testing::internal::CaptureStderr();
+        started = recorder_start(path);
+        for (const Shown& s : noise()) {
+            recorder_frame(s.picture.frame.data(), s.picture.palette.data(), s.ns);
+            active_after = recorder_active();
+        }
+        recorder_stop(18 * cs);
+        err = testing::internal::GetCapturedStderr();
     }
-    recorder_stop(18 * cs);
-    std::string err = testing::internal::GetCapturedStderr();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, old_handler);
 
     EXPECT_TRUE(started);
     EXPECT_FALSE(active_after);

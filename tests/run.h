@@ -28,3 +28,17 @@ std::string read_file(const std::string& path);
 // The names in a folder, sorted: what a run left there.
 std::vector<std::string> files_in(const std::string& dir);
 void write_file(const std::string& path, const std::string& bytes);
+
+// While it lives, no file this process writes may grow past `bytes`: a
+// write past it fails (EFBIG), as on a full disk, and sends no signal.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long old_soft_;
+    void (*old_handler_)(int);
+};
