@@ -52,3 +52,17 @@ IndexedPng read_indexed_png(const std::string& path)
     std::fclose(f);
     return result;
 }
+
+RgbPng read_rgb_png(const std::string& path)
+{
+    RgbPng result;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
+    image.format = PNG_FORMAT_RGB;
+    result.width = int(image.width);
+    result.height = int(image.height);
+    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    result.ok = png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) != 0;
+    return result;
+}

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// png_read.h - reads an indexed PNG back for the tests: its size, pixels,
-// palette and pixel-shape chunk.
+// png_read.h - reads PNGs back for the tests: an indexed one's size,
+// pixels, palette and pixel-shape chunk; any one as red, green, blue (a
+// screenshot).
 #pragma once
 
 #include <cstdint>
@@ -16,3 +17,12 @@ struct IndexedPng {
 };
 
 IndexedPng read_indexed_png(const std::string& path);
+
+struct RgbPng {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;   // red, green, blue per pixel, row by row
+    const uint8_t* at(int x, int y) const { return &pixels[3 * (size_t(y) * size_t(width) + size_t(x))]; }
+};
+
+RgbPng read_rgb_png(const std::string& path);
