@@ -172,7 +172,9 @@ status=0
 env WAYLAND_DISPLAY=seatless GLOBE_VIDEO=window GLOBE_FRAMES=20 "$bin/plasmaglobe" </dev/null >"$work/out" 2>"$work/err" ||
   status=$?
 if [ -z "$crashes_seatless" ]; then
-  [ $status -eq 0 ] && [ ! -s "$work/err" ] || fail "SDL $sdl on a compositor without a seat: status $status"
+  # (libdecor, which SDL draws a window's frame with where the compositor
+  # does not, may say that it has no plugins to draw one with.)
+  [ $status -eq 0 ] && ! grep -q '^plasmaglobe:' "$work/err" || fail "SDL $sdl on a compositor without a seat: status $status"
 else
   [ $status -eq 1 ] && [ "$(wc -l <"$work/err")" -eq 1 ] &&
     grep -q "^plasmaglobe: cannot open a window (GLOBE_VIDEO=window): $no_seat" "$work/err" ||
