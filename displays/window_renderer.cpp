@@ -79,17 +79,17 @@ int on_x_error(Display* d, XErrorEvent* e)
 }
 }
 
+bool window_desktop_named()
+{
+    return std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
 // A desktop to open the window on: X11 or Wayland, or whatever drivers the
 // user names in SDL_VIDEODRIVER. SDL's invisible drivers do not count, and
 // SDL tries only the desktops named, so an unreachable X display does not
 // send it on to Wayland's library and its complaints on standard error.
 // Wayland is asked first (window_wayland.cpp) and left out when SDL cannot
 // start on it.
-bool window_desktop_named()
-{
-    return std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
-
 bool window_open_video(const char** why)
 {
     const char* named = std::getenv("SDL_VIDEODRIVER");
