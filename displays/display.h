@@ -27,6 +27,10 @@ struct Display {
 void display_colours(const uint8_t* palette, uint32_t* colour);
 
 extern const Display window_display;
+// Whether the environment names a desktop for the window (DISPLAY,
+// WAYLAND_DISPLAY or SDL_VIDEODRIVER), where a window that cannot open
+// is worth a word.
+bool window_desktop_named();
 extern const Display terminal_display;
 // No picture; keys from standard input.
 extern const Display headless_display;

@@ -2,7 +2,8 @@
 // host.cpp - the displays as the machine's host (seam.h). The display is
 // chosen as graphics mode begins: GLOBE_VIDEO, or by default the window when
 // one can be opened, else the terminal when standard output is one, else
-// none, with one line saying so. Every frame the machine scans out is shown
+// none, with one line saying so (and why no window, when the environment
+// names a desktop). Every frame the machine scans out is shown
 // on it and handed to the captures; keys come from it, or from standard
 // input, and its own keys go to the captures.
 #include "capture.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 const Display* active;   // null outside graphics mode
@@ -44,16 +46,25 @@ const Display* choose()
     case Video::terminal:
         if (!terminal_display.open(&why)) cannot_open("the terminal display", "terminal", why);
         return &terminal_display;
-    case Video::automatic:
+    case Video::automatic: {
         if (window_display.open(&why)) return &window_display;
-        if (terminal_display.open(&why)) return &terminal_display;
+        // Why, when there was a desktop to open it on.
+        std::string no_window = window_desktop_named() ? std::string(" (") + why + ")" : "";
+        if (terminal_display.open(&why)) {
+            if (!no_window.empty())
+                std::fprintf(stderr, "%s: no window can be opened%s; drawing in the terminal\n", program_name(),
+                             no_window.c_str());
+            return &terminal_display;
+        }
         if (!told_headless)
             std::fprintf(stderr,
-                         "%s: no window can be opened and standard output is no terminal that can show it; running without a "
-                         "display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard input\n",
-                         program_name());
+                         "%s: no window can be opened%s and standard output is no terminal that can show it; running "
+                         "without a display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard "
+                         "input\n",
+                         program_name(), no_window.c_str());
         told_headless = true;
         return &headless_display;
+    }
     }
     return &headless_display;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // window.h - the parts of the window display (window.cpp), one job each:
-// choosing and opening the renderer (window_renderer.cpp), drawing on a GPU
+// choosing and opening the renderer (window_renderer.cpp), asking a Wayland
+// compositor (window_wayland.cpp), drawing on a GPU
 // (window_gpu.cpp) or on the CPU (window_cpu.cpp), the icon and the pointer
 // (window_icon_pointer.cpp), full screen with or without a window manager
 // (window_fullscreen.cpp), and a window someone else made (window_given.cpp). window.cpp opens the window, hands each
@@ -22,6 +23,10 @@
 // SDL's video on a desktop; false (with `why`) when there is none to open
 // a window on.
 bool window_open_video(const char** why);
+// Whether SDL can start on the Wayland compositor WAYLAND_DISPLAY names
+// (window_wayland.cpp): false (with `why`) when it cannot be reached, or
+// when SDL would crash on it.
+bool window_wayland_usable(const char** why);
 // The window's starting scale: `asked` (0: to fit the desktop), never larger
 // than the desktop takes.
 int window_starting_scale(int asked);

@@ -79,19 +79,39 @@ int on_x_error(Display* d, XErrorEvent* e)
 }
 }
 
-// A desktop to open the window on: X11 or Wayland, or whatever driver the
+bool window_desktop_named()
+{
+    return std::getenv("SDL_VIDEODRIVER") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+// A desktop to open the window on: X11 or Wayland, or whatever drivers the
 // user names in SDL_VIDEODRIVER. SDL's invisible drivers do not count, and
 // SDL tries only the desktops named, so an unreachable X display does not
 // send it on to Wayland's library and its complaints on standard error.
+// Wayland is asked first (window_wayland.cpp) and left out when SDL cannot
+// start on it.
 bool window_open_video(const char** why)
 {
-    bool named = std::getenv("SDL_VIDEODRIVER");
+    const char* named = std::getenv("SDL_VIDEODRIVER");
     bool x11 = std::getenv("DISPLAY"), wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!named && !x11 && !wayland) {
+    if (!window_desktop_named()) {
         *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
-    if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    std::string drivers = named ? named : x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland";
+    // SDL's own way of reading the list: names between commas, in any case.
+    std::string kept;
+    bool dropped = false;
+    for (size_t at = 0; at <= drivers.size();) {
+        size_t end = std::min(drivers.find(',', at), drivers.size());
+        std::string driver = drivers.substr(at, end - at);
+        at = end + 1;
+        if (SDL_strcasecmp(driver.c_str(), "wayland") == 0 && !window_wayland_usable(why)) dropped = true;
+        else if (!driver.empty()) kept += (kept.empty() ? "" : ",") + driver;
+    }
+    if (dropped && kept.empty()) return false;
+    // Over SDL_VIDEODRIVER too, when Wayland was left out of it.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, kept.c_str(), named ? SDL_HINT_OVERRIDE : SDL_HINT_NORMAL);
     // Before SDL's video starts, which puts back the handler it found as it
     // ends, just before the error can come; once, for the run.
     static bool handled;

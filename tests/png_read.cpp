@@ -63,3 +63,17 @@ std::vector<uint32_t> pixel_colours(const std::vector<uint8_t>& pixels, const st
     }
     return out;
 }
+
+RgbPng read_rgb_png(const std::string& path)
+{
+    RgbPng result;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return result;
+    image.format = PNG_FORMAT_RGB;
+    result.width = int(image.width);
+    result.height = int(image.height);
+    result.pixels.resize(PNG_IMAGE_SIZE(image));
+    result.ok = png_image_finish_read(&image, nullptr, result.pixels.data(), 0, nullptr) != 0;
+    return result;
+}

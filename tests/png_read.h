@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// png_read.h - reads an indexed PNG back for the tests: its size, pixels,
-// palette and pixel-shape chunk, and the colours its pixels show.
+// png_read.h - reads PNGs back for the tests: an indexed one's size,
+// pixels, palette and pixel-shape chunk, and the colours its pixels show;
+// any one as red, green, blue (a screenshot).
 #pragma once
 
 #include <cstdint>
@@ -20,3 +21,12 @@ IndexedPng read_indexed_png(const std::string& path);
 // 0xRRGGBB, or ~0u where the palette has no entry for its index: what a
 // viewer shows, however the file numbers its colours.
 std::vector<uint32_t> pixel_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette);
+
+struct RgbPng {
+    bool ok = false;
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;   // red, green, blue per pixel, row by row
+    const uint8_t* at(int x, int y) const { return &pixels[3 * (size_t(y) * size_t(width) + size_t(x))]; }
+};
+
+RgbPng read_rgb_png(const std::string& path);

@@ -19,15 +19,15 @@
 //                                   prints "N x M at X,Y: frame F", or why
 //                                   not and exits 1.
 #include "tests/gif_read.h"
+#include "tests/png_read.h"
 
 #include <globe/raw.h>
-
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -55,14 +55,11 @@ Rgb picture_of(const GifImage& image, int w, int h)
 
 bool read_rgb(const char* path, Rgb* out)
 {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path)) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->w = int(image.width);
-    out->h = int(image.height);
-    out->px.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, out->px.data(), 0, nullptr) != 0;
+    RgbPng png = read_rgb_png(path);
+    out->w = png.width;
+    out->h = png.height;
+    out->px = std::move(png.pixels);
+    return png.ok;
 }
 
 int fail(const std::string& why)

@@ -1,12 +1,10 @@
 // SPDX-License-Identifier: MIT
 // window_cpu_test.cpp - the window's picture as the CPU draws it (no GPU),
 // read back from the window's own pixels at several window sizes, against
-// a model of sharp scaling worked out here in floating point: the 4:3
-// picture centred with black borders, each frame pixel repeated the largest
-// whole number of times that fits, then that stretched to the picture's
-// size with a linear filter sampled at pixel centres, as a GPU's is.
+// the model of sharp scaling (sharp_model.h).
 // The window is SDL's offscreen one, so no desktop is needed.
 #include "display.h"
+#include "tests/sharp_model.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -19,59 +17,6 @@
 #include <vector>
 
 namespace {
-struct Colour {
-    double c[3];
-};
-
-// The picture rectangle and the model's colour at output pixel (x, y).
-struct Model {
-    const std::vector<uint8_t>& frame;
-    const std::vector<Colour>& palette;
-    int w, h, px, py, pw, ph, mx, my;
-
-    Model(const std::vector<uint8_t>& f, const std::vector<Colour>& p, int width, int height)
-        : frame(f), palette(p), w(width), h(height)
-    {
-        bool wide = double(w) / h > 4.0 / 3.0;
-        pw = wide ? int(std::floor(h * 4.0 / 3.0)) : w;
-        ph = wide ? h : int(std::floor(w * 3.0 / 4.0));
-        px = (w - pw) / 2;
-        py = (h - ph) / 2;
-        mx = std::max(1, pw / 320);
-        my = std::max(1, ph / 200);
-    }
-
-    // Where output pixel `o` of `out` samples the `mid` pixels of the whole
-    // multiple: the two it lies between and the weight of the second.
-    static void sample(int o, int out, int mid, int* a, int* b, double* t)
-    {
-        double at = (o + 0.5) * mid / out - 0.5;
-        double lo = std::floor(at);
-        *t = at - lo;
-        *a = std::clamp(int(lo), 0, mid - 1);
-        *b = std::clamp(int(lo) + 1, 0, mid - 1);
-    }
-
-    Colour at(int x, int y) const
-    {
-        Colour black{{0, 0, 0}};
-        if (x < px || x >= px + pw || y < py || y >= py + ph) return black;
-        int x0, x1, y0, y1;
-        double tx, ty;
-        sample(x - px, pw, 320 * mx, &x0, &x1, &tx);
-        sample(y - py, ph, 200 * my, &y0, &y1, &ty);
-        // The whole multiple's pixel (u, v) is frame pixel (u / mx, v / my).
-        auto texel = [&](int u, int v) { return palette[frame[size_t(320 * (v / my) + u / mx)]]; };
-        Colour out;
-        for (int i = 0; i < 3; ++i) {
-            double top = texel(x0, y0).c[i] * (1 - tx) + texel(x1, y0).c[i] * tx;
-            double bottom = texel(x0, y1).c[i] * (1 - tx) + texel(x1, y1).c[i] * tx;
-            out.c[i] = top * (1 - ty) + bottom * ty;
-        }
-        return out;
-    }
-};
-
 SDL_Window* the_window()
 {
     for (Uint32 id = 1; id < 1000; ++id)
@@ -99,9 +44,12 @@ TEST(WindowOnTheCpu, DrawsTheSharpScalingOfTheModelAtEverySize)
     std::vector<uint8_t> frame(64000), dac(768);
     for (uint8_t& v : frame) v = uint8_t(random());
     for (uint8_t& v : dac) v = uint8_t(random() % 64);
-    std::vector<Colour> palette(256);
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) palette[size_t(i)].c[c] = (dac[size_t(3 * i + c)] << 2) | (dac[size_t(3 * i + c)] >> 4);
+    std::vector<SharpColour> colours(64000);
+    for (size_t p = 0; p < colours.size(); ++p)
+        for (size_t c = 0; c < 3; ++c) {
+            int v = dac[3 * frame[p] + c];
+            colours[p].c[c] = (v << 2) | (v >> 4);
+        }
 
     struct Size {
         int w, h;
@@ -123,7 +71,7 @@ TEST(WindowOnTheCpu, DrawsTheSharpScalingOfTheModelAtEverySize)
         ASSERT_EQ(shown->w, s.w) << s.why;
         ASSERT_EQ(shown->h, s.h) << s.why;
         ASSERT_EQ(shown->format->BytesPerPixel, 4) << s.why;
-        Model model(frame, palette, s.w, s.h);
+        SharpModel model(colours, s.w, s.h);
         int off = 0;
         double worst = 0;
         for (int y = 0; y < s.h; ++y)
@@ -131,13 +79,11 @@ TEST(WindowOnTheCpu, DrawsTheSharpScalingOfTheModelAtEverySize)
                 uint32_t p = static_cast<const uint32_t*>(shown->pixels)[size_t(y) * size_t(shown->pitch / 4) + size_t(x)];
                 uint8_t rgb[3];
                 SDL_GetRGB(p, shown->format, &rgb[0], &rgb[1], &rgb[2]);
-                Colour want = model.at(x, y);
+                SharpColour want = model.at(x, y);
                 for (int c = 0; c < 3; ++c) {
                     double d = std::abs(rgb[c] - want.c[c]);
                     worst = std::max(worst, d);
-                    // The blend's weights are 256ths and each of its two
-                    // steps drops a fraction: at most 3 from the model.
-                    off += d > 3;
+                    off += d > sharp_model_tolerance;
                 }
             }
         EXPECT_EQ(off, 0) << s.w << " x " << s.h << " (" << s.why << "): the farthest is " << worst;

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # window_screen_test.sh - the window and its screen, on a virtual X display,
 # looked at as a user sees them: Alt+Enter into full screen and back in both
-# programs, with no window manager and with one, the picture placed anew
-# each time and the pointer staying where it was; the pointer hiding over the picture and in full screen but not
+# programs, with no window manager, with one and after one ended, the
+# picture placed anew each time and the pointer staying where it was; the pointer hiding over the picture and in full screen but not
 # over the borders; each program's own globe as its icon; Pause holding the
 # program, the key that ends it never reaching the program and the
 # recording holding the frame meanwhile; a GLOBE_SCALE larger than the
@@ -49,7 +49,7 @@ start() {
   env "$@" "$bin/$program" "${args[@]}" >"$work/out" 2>"$work/err" &
   pid=$!
   stop_pids+=($pid)
-  wid=$("$bin/xgrab" --id "$program") ||
+  wid=$("$bin/xgrab" --id "$program" $pid) ||
     fail "$program: no window appeared (what the screen holds: $(xwininfo -root -tree 2>&1 | grep -v '(has no name)' | tr -s ' \n' ' '))"
 }
 
@@ -146,8 +146,12 @@ for wm in none openbox; do
     finish "$what"
   done
 done
+# openbox ends, leaving its claim on the root behind, naming a window that
+# has gone (the X server is never reset): the runs below are without a
+# window manager again, and their Alt+Enter fills the screen all the same.
 kill $openbox_pid
 wait $openbox_pid 2>/dev/null || true
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox took its claim on the root with it"
 
 # The pointer, on the program's own clock (GLOBE_CLOCK=virtual runs it
 # through many seconds of that clock in each of ours); the window is made

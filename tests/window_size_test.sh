@@ -33,7 +33,7 @@ for c in "${cases[@]}"; do
   "$bin/plasmaglobe" </dev/null >/dev/null 2>&1 &
   pid=$!
   pids+=($pid)
-  wid=$("$bin/xgrab" --id plasmaglobe) || fail "$desktop: no window"
+  wid=$("$bin/xgrab" --id plasmaglobe $pid) || fail "$desktop: no window"
   size=$(xdotool getwindowgeometry "$wid" | sed -n 's/.*Geometry: //p')
   [ "$size" = "$expected" ] || fail "on $desktop the window opens at $size, not $expected ($why)"
   kill $pid

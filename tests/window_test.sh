@@ -19,13 +19,16 @@ fail() { echo "FAIL: $*"; cat "$work/out" "$work/err" 2>/dev/null; exit 1; }
 # Presses KEY in the window called NAME: the one there now, since a window
 # can be made anew as it opens (to suit its renderer); again if that one
 # went away meanwhile. A key that ends the program may close the window as
-# it is sent; what the key did is the test's to check.
+# it is sent, and xdotool then lets the key go to a window no longer
+# there, not to the X server, which (never reset) would repeat the key into
+# the next window: the server is told it is up again. What the key did is
+# the test's to check.
 press() {
   local name=$1 key=$2 w sent=
   for _ in $(seq 20); do
     w=$(xdotool search --onlyvisible --name "^$name( \\(.*\\))?\$" 2>/dev/null | tail -n 1 || true)
-    [ -z "$w" ] && [ -n "$sent" ] && return 0
-    [ -n "$w" ] && { sent=1; xdotool key --window "$w" "$key" 2>/dev/null && return 0; }
+    [ -z "$w" ] && [ -n "$sent" ] && { xdotool keyup "$key"; return 0; }
+    [ -n "$w" ] && { sent=1; xdotool key --window "$w" "$key" 2>/dev/null && { xdotool keyup "$key"; return 0; }; }
     sleep 0.1
   done
   fail "cannot press $key in $name"

@@ -19,8 +19,9 @@
 //                          a white background
 //   xgrab --pointer NAME   prints "hidden" when the pointer shows no pixel,
 //                          else "shown"
-//   xgrab --id NAME        prints the window's id once it is mapped (xdotool
-//                          search stops at windows that go while it looks)
+//   xgrab --id NAME [PID]  prints the window's id once it is mapped (xdotool
+//                          search stops at windows that go while it looks),
+//                          waiting for it as long as process PID runs
 //   xgrab --window NAME WxH
 //                          makes a window of its own called NAME, W x H and
 //                          black, prints its id once it is mapped, and keeps
@@ -91,17 +92,36 @@ Window named(Display* d, const char* name)
     return find(d, DefaultRootWindow(d), name);
 }
 
-// The window `name` stands for, waited for up to 20 s until it is mapped;
-// 0 if none came.
-Window wait_for(Display* d, const char* name)
+// Whether process `pid` runs: it is there and has not ended (a child that
+// ended stays, a zombie, until its parent takes its status).
+bool runs(long pid)
 {
-    for (int i = 0; i < 2000; ++i) {
+    char path[32], state = 'Z';
+    std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    // pid (command) state ...: the command may hold spaces and brackets.
+    char line[512] = "";
+    if (std::fgets(line, sizeof line, f))
+        if (const char* end = std::strrchr(line, ')')) std::sscanf(end + 1, " %c", &state);
+    std::fclose(f);
+    return state != 'Z';
+}
+
+// The window called `name` (the root for "root"), waited for until it is
+// mapped: as long as process `owner` runs, with one look after it ended,
+// or without an owner up to 20 s; 0 if none came.
+Window wait_for(Display* d, const char* name, long owner = 0)
+{
+    for (int i = 0;; ++i) {
+        bool last = owner ? !runs(owner) : i == 2000;
         XWindowAttributes a{};
         Window w = named(d, name);
         if (w && XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+        if (last) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    std::fprintf(stderr, "xgrab: no window %s\n", name);
+    std::fprintf(stderr, owner ? "xgrab: no window %s, and its program ended\n" : "xgrab: no window %s\n", name);
     return 0;
 }
 
@@ -193,7 +213,7 @@ int main(int argc, char** argv)
 {
     if (argc < 3) {
         std::fprintf(stderr,
-                     "usage: xgrab NAME SECONDS [OUT.png] | --icon NAME | --pointer NAME | --id NAME | --window NAME WxH\n");
+                     "usage: xgrab NAME SECONDS [OUT.png] | --icon NAME | --pointer NAME | --id NAME [PID] | --window NAME WxH\n");
         return 2;
     }
     Display* d = XOpenDisplay(nullptr);
@@ -205,7 +225,7 @@ int main(int argc, char** argv)
     std::string mode = argv[1];
     if (mode == "--window" && argc == 4) return keep_window(d, argv[2], argv[3]);
     if (mode == "--icon" || mode == "--pointer" || mode == "--id") {
-        Window w = wait_for(d, argv[2]);
+        Window w = wait_for(d, argv[2], mode == "--id" && argc > 3 ? std::atol(argv[3]) : 0);
         if (w && mode == "--id") std::printf("%lu\n", static_cast<unsigned long>(w));
         int status = !w ? 1 : mode == "--icon" ? print_icon(d, w) : mode == "--pointer" ? print_pointer(d) : 0;
         XCloseDisplay(d);

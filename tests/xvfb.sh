@@ -7,10 +7,17 @@ work=$(mktemp -d)
 stop_pids=()
 trap 'for p in "${stop_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 
-# A free display: Xvfb writes the number it took.
+# A free display: Xvfb writes the number it took once it takes clients.
+# It is never reset: by default an X server starts anew each time its last
+# client leaves, and refuses a client that comes meanwhile (a program
+# started just as the one before it ended, which then finds no display).
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp >"$work/xvfb.log" 2>&1 &
-stop_pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+stop_pids+=($xvfb_pid)
+while [ ! -s "$work/display" ]; do
+  kill -0 $xvfb_pid 2>/dev/null || { echo "FAIL: Xvfb ended: $(tr '\n' ' ' <"$work/xvfb.log")"; exit 1; }
+  sleep 0.1
+done
 export DISPLAY=:$(cat "$work/display")
 unset WAYLAND_DISPLAY GLOBE_VIDEO GLOBE_FRAMES GLOBE_SCALE GLOBE_CLOCK
