@@ -7,6 +7,7 @@
 // plasma of the README's). A table of the encoders' ratios follows the
 // timings.
 // Run: GLOBE_VIDEO=none GLOBE_TIME=1766200000 build/bin/capture_bench [--benchmark_repetitions=5 ...]
+#include "skipped.h"
 #include "bench/gif_encoder_before.h"
 #include "gif_encoder.h"
 #include "indexed_png.h"
@@ -145,7 +146,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (was_skipped(run)) continue;
             Times& t = times[run.run_name.function_name][run.report_label];
             if (run.run_type == Run::RT_Iteration) t.rounds.push_back(run.GetAdjustedRealTime());
             if ((run.run_type == Run::RT_Iteration && run.repetitions <= 1) || run.aggregate_name == "median")

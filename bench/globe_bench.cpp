@@ -8,6 +8,7 @@
 // widths and plasmaglobe itself beside its frame (globe_bench.h).
 // Run: build/bin/globe_bench [--rounds=N] [--benchmark_repetitions=5 ...]
 #include "globe_bench.h"
+#include "skipped.h"
 #include "straight.h"
 
 #include <globe/pc.h>
@@ -87,16 +88,6 @@ void register_cases()
         benchmark::RegisterBenchmark((std::string(work_name(work)) + "/straight").c_str(), measure, work,
                                      PcVector::off, true);
     }
-}
-
-// Whether a case was skipped: Google Benchmark 1.8 and later say so in
-// `skipped`, earlier versions in `error_occurred`.
-template <class R> bool was_skipped(const R& run)
-{
-    if constexpr (requires { run.skipped; })
-        return run.skipped != decltype(run.skipped){};
-    else
-        return run.error_occurred;
 }
 
 // The console's report, keeping each case's time a frame (the median of
