@@ -90,7 +90,12 @@ TEST(EndlessInput, EndsWithinTheFramesAskedFor)
         RunResult r = run(argv, options);
         EXPECT_EQ(r.status, 0) << c.why << ": " << r.err;
         EXPECT_NE(r.out.find("Texture map"), std::string::npos) << c.why << ": " << r.out;
+        // A sanitized build's allocator keeps what the screenshot's
+        // compressor frees, hundreds of megabytes of it: its memory says
+        // nothing of the input's.
+#if !defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(r.max_rss_kb, 40000) << c.why;
+#endif
 
         RunResult framed = run_with(c.program, c.args, {"GLOBE_FRAMES=" + std::to_string(c.frames - (c.program == "rawglobe")),
                                                         "GLOBE_SCREENSHOT=" + dir + "/framed.png"});
