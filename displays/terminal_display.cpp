@@ -93,6 +93,10 @@ bool last_row_drawn;           // a sixel image may end on the last row: the cur
 // (0-based).
 bool through_tmux;
 int outside_left, outside_top;
+// tmux draws the sixel images itself: it keeps the last few, drawing them
+// all again in turn whenever it redraws the pane, so that parts of older
+// pictures would show where the last covers less: each image is the whole.
+bool tmux_draws_sixel;
 GraphicsLayout graphics;       // the picture's place and pixels, with sixel or kitty graphics
 ScaleRect kitty_over;          // the cells kitty's second image covers; w == 0: none
 uint8_t shown_frame[64000], shown_dac[768];
@@ -262,7 +266,8 @@ void draw(const uint8_t* frame, const uint8_t* dac)
     } else if (drawn_mode == CHAFA_PIXEL_MODE_KITTY) {
         kitty_frame(frame, changed, out);
     } else {
-        ScaleRect cells = terminal_graphics_cells(graphics, changed);
+        ScaleRect cells = tmux_draws_sixel ? ScaleRect{0, 0, graphics.cols, graphics.rows}
+                                           : terminal_graphics_cells(graphics, changed);
         std::string image;
         terminal_sixel_image(graphics, cells, frame, dac, image);
         graphics_to(out, graphics.top + cells.y, graphics.left + cells.x, image);
@@ -379,6 +384,7 @@ ChafaPixelMode choose_pixel_mode(ChafaPixelMode named)
     const TerminalAnswers& outside = told.outside;
     through_tmux = mode != CHAFA_PIXEL_MODE_SYMBOLS && outside.answered && outside.cursor_row > 0 &&
                    !(mode == CHAFA_PIXEL_MODE_SIXELS && told.own.sixel && outside.sixel);
+    tmux_draws_sixel = multiplexer == Multiplexer::tmux && mode == CHAFA_PIXEL_MODE_SIXELS && !through_tmux;
     outside_left = outside.cursor_col - 1;
     outside_top = outside.cursor_row - 1;
     const TerminalAnswers& shows = through_tmux ? outside : told.own;   // the terminal that draws the images
