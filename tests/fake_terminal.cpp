@@ -127,11 +127,7 @@ FakeTerminal::~FakeTerminal()
 
 void FakeTerminal::take(const char* bytes, size_t n, bool reply)
 {
-    // A question or a frame's end may straddle two reads: looked for from
-    // just before the new bytes.
-    size_t from = shown.size() > question.size() ? shown.size() - (question.size() - 1) : 0;
     shown.append(bytes, n);
-    if (!asked_ && shown.find(question, from) != std::string::npos) asked_ = true;
     for (size_t at = shown.find(frame_end, counted_); at != std::string::npos; at = shown.find(frame_end, counted_)) {
         ++frames_;
         counted_ = at + frame_end.size();
@@ -143,7 +139,9 @@ void FakeTerminal::take(const char* bytes, size_t n, bool reply)
 void FakeTerminal::send_due()
 {
     for (Due& d : due_)
-        while (d.sent < d.reply.times && ((d.next_frame < 0 && asked_) || (d.next_frame >= 0 && frames_ >= d.next_frame))) {
+        while (d.sent < d.reply.times &&
+               ((d.next_frame < 0 && shown.find(d.reply.on.empty() ? question : d.reply.on) != std::string::npos) ||
+                (d.next_frame >= 0 && frames_ >= d.next_frame))) {
             type(d.reply.what);
             ++d.sent;
             d.next_frame = (d.next_frame < 0 ? frames_ : d.next_frame) + d.reply.every_frames;

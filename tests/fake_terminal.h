@@ -20,13 +20,15 @@
 #include <vector>
 
 // One row of a scenario: `what` the terminal sends, `times` times, the first
-// when the program's last question (the device attributes) is seen, or
-// after `after_frames` frames drawn, and again every `every_frames` frames.
+// when the program's last question (the device attributes, or `on`) is
+// seen, or after `after_frames` frames drawn, and again every
+// `every_frames` frames.
 struct Reply {
     std::string what;
     int after_frames = -1;   // -1: at the question
     int times = 1;
     int every_frames = 0;
+    std::string on = "";     // the question, where not the device attributes
 };
 
 struct Scenario {
@@ -110,5 +112,4 @@ private:
     std::vector<Due> due_;
     int frames_ = 0;
     size_t counted_ = 0;   // frames are counted in `shown` up to here
-    bool asked_ = false;
 };
