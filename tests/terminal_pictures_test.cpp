@@ -467,10 +467,10 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
         for (int index = 0; index <= s.registers.rbegin()->first; ++index) {
             ASSERT_TRUE(s.registers.count(index)) << c.why << ": register " << index << " not set";
             bool black = s.registers[index] == std::vector<int>{0, 0, 0};
-            if (!in_picture.count(index) && !black)
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_EQ(s.registers[index][size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63))
-                        << c.why << ": unused register " << index;
+            if (in_picture.count(index) || black) continue;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(s.registers[index][size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63))
+                    << c.why << ": unused register " << index;
         }
     }
 }
