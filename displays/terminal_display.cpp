@@ -43,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -90,9 +91,12 @@ int told_cell_w, told_cell_h;  // the cell's pixels as the terminal answered; 0:
 bool last_row_drawn;           // a sixel image may end on the last row: the cursor stays beside it
 // Graphics sent through tmux's passthrough to the terminal it runs in,
 // placed there from the pane's top left cell, `outside_left`, `outside_top`
-// (0-based).
+// (0-based). After the pane changed its size (and so perhaps its place) the
+// program's thread asks where it is, which the keys' reads must not come
+// between; until then nothing is drawn.
 bool through_tmux;
-int outside_left, outside_top;
+std::atomic<int> outside_left, outside_top;
+std::atomic<bool> place_wanted;
 // tmux draws the sixel images itself: it keeps the last few, drawing them
 // all again in turn whenever it redraws the pane, so that parts of older
 // pictures would show where the last covers less: each image is the whole.
@@ -242,7 +246,11 @@ void draw(const uint8_t* frame, const uint8_t* dac)
 {
     if (gone) return;
     winsize ws = terminal_size();
-    if (!same_size(ws, size) || signals_continued()) lay_out(ws);   // after a stop the screen is anew
+    if (!same_size(ws, size) || signals_continued()) {   // after a stop the screen is anew
+        lay_out(ws);
+        place_wanted = through_tmux;
+    }
+    if (place_wanted) return;
     pollfd writable{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&writable, 1, 0) != 1) return;   // backed up: skip this frame
 
@@ -387,6 +395,7 @@ ChafaPixelMode choose_pixel_mode(ChafaPixelMode named)
     tmux_draws_sixel = multiplexer == Multiplexer::tmux && mode == CHAFA_PIXEL_MODE_SIXELS && !through_tmux;
     outside_left = outside.cursor_col - 1;
     outside_top = outside.cursor_row - 1;
+    place_wanted = false;
     const TerminalAnswers& shows = through_tmux ? outside : told.own;   // the terminal that draws the images
     told_cell_w = told.own.cell_w ? told.own.cell_w : outside.cell_w;
     told_cell_h = told.own.cell_h ? told.own.cell_h : outside.cell_h;
@@ -434,6 +443,14 @@ void close_terminal()
 
 unsigned poll_terminal(int timeout_ms)
 {
+    if (place_wanted) {
+        int left = 0, top = 0;
+        if (terminal_ask_pane_place(&left, &top)) {
+            outside_left = left;
+            outside_top = top;
+        }
+        place_wanted = false;
+    }
     stdin_keys_poll(timeout_ms);
     return 0;
 }

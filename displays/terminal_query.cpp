@@ -227,6 +227,18 @@ void ask_and_wait(const std::string& ask, TerminalAnswers* a)
     }
     terminal_answers_end(a);
 }
+
+// tmux asked `own` with the pane's cursor at its top left cell, and once it
+// has answered, the terminal outside `outside` through the passthrough,
+// with where that cursor is there.
+void ask_tmux_and_outside(const std::string& own, const std::string& outside, TerminalTold* told)
+{
+    ask_and_wait(cursor_home + own + attributes_query, &told->own);
+    if (!told->own.answered) return;
+    std::string through;
+    terminal_through_tmux(outside + cursor_place_query + attributes_query, through);
+    ask_and_wait(through, &told->outside);
+}
 }
 
 TerminalTold terminal_ask(bool cell_size, Multiplexer multiplexer)
@@ -239,10 +251,17 @@ TerminalTold terminal_ask(bool cell_size, Multiplexer multiplexer)
         ask_and_wait(kitty_query + cell + sixel_cursor_query + attributes_query, &told.own);
         return told;
     }
-    ask_and_wait(cursor_home + cell + attributes_query, &told.own);
-    if (!told.own.answered) return told;
-    std::string outside;
-    terminal_through_tmux(kitty_query + cell + sixel_cursor_query + cursor_place_query + attributes_query, outside);
-    ask_and_wait(outside, &told.outside);
+    ask_tmux_and_outside(cell, kitty_query + cell + sixel_cursor_query, &told);
     return told;
+}
+
+bool terminal_ask_pane_place(int* left, int* top)
+{
+    TerminalTold told;
+    unread.clear();
+    ask_tmux_and_outside("", "", &told);
+    if (told.outside.cursor_row <= 0) return false;
+    *left = told.outside.cursor_col - 1;
+    *top = told.outside.cursor_row - 1;
+    return true;
 }

@@ -10,7 +10,8 @@
 // which the keys leave out however late it comes (stdin_keys.h).
 //
 // Order: terminal_ask once before the first frame; then stdin_keys_poll
-// reads the keys, answers that come later taken out there.
+// reads the keys, answers that come later taken out there, and
+// terminal_ask_pane_place from the same thread whenever the pane changed.
 #pragma once
 
 #include "terminal_multiplexer.h"
@@ -51,6 +52,10 @@ constexpr size_t terminal_answer_at_most = 256;
 // its device attributes and the cell's size, and the terminal outside
 // through the passthrough; in screen nothing.
 TerminalTold terminal_ask(bool cell_size, Multiplexer multiplexer);
+// In tmux, once the keys are raw: where the pane's top left cell is on the
+// terminal outside (0-based), asked as terminal_ask does, again after the
+// pane's size changed; false where that is not told.
+bool terminal_ask_pane_place(int* left, int* top);
 
 // What terminal_ask does with the bytes it reads, apart from the terminal
 // (for fuzzing): terminal_answers_read for what comes while the answers are

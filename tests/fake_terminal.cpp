@@ -150,10 +150,10 @@ void FakeTerminal::send_due()
         }
 }
 
-bool FakeTerminal::read_until(const std::string& text, double seconds)
+bool FakeTerminal::read_until(const std::string& text, double seconds, size_t from)
 {
     auto until = wall::now() + std::chrono::duration<double>(seconds);
-    while ((text.empty() || shown.find(text) == std::string::npos) && wall::now() < until) {
+    while ((text.empty() || shown.find(text, from) == std::string::npos) && wall::now() < until) {
         pollfd fd{master, POLLIN, 0};
         if (poll(&fd, 1, 20) <= 0) continue;
         char bytes[65536];
@@ -161,8 +161,10 @@ bool FakeTerminal::read_until(const std::string& text, double seconds)
         if (n <= 0) break;
         take(bytes, size_t(n), true);
     }
-    return !text.empty() && shown.find(text) != std::string::npos;
+    return !text.empty() && shown.find(text, from) != std::string::npos;
 }
+
+void FakeTerminal::resize(const winsize& size) { ioctl(master, TIOCSWINSZ, &size); }
 
 bool FakeTerminal::frames_until(int n, double seconds)
 {

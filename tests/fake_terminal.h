@@ -78,14 +78,17 @@ public:
     FakeTerminal& operator=(const FakeTerminal&) = delete;
 
     // Reads what the program writes (sending the replies as they fall due)
-    // for up to `seconds`, or until `text` is among it; whether it is.
-    bool read_until(const std::string& text, double seconds = 20);
+    // for up to `seconds`, or until `text` is among it (from `from` on);
+    // whether it is.
+    bool read_until(const std::string& text, double seconds = 20, size_t from = 0);
     // Until `n` frames have been drawn in all; whether they were.
     bool frames_until(int n, double seconds = 20);
     // Until every reply has been sent, and then `n` more frames drawn.
     bool replies_sent_and_frames(int n, double seconds = 20);
     int frames() const { return frames_; }
     void type(const std::string& bytes);
+    // The terminal's size changed to `size` (the program is told by SIGWINCH).
+    void resize(const winsize& size);
     // Whether the program still runs.
     bool running();
     // Ends the run as `way` does (a key: `key`); the exit status, or -1 if

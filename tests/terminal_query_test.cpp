@@ -207,6 +207,17 @@ size_t bare(const std::string& shown, const std::string& text)
     return std::string::npos;
 }
 
+// tmux's answers (3.3a without sixel, 3.5a with it), and the terminal
+// outside's through the passthrough (its top left cell at 11, 5 on it).
+const std::string tmux_33 = "\x1b[?1;2c", tmux_35 = "\x1b[?1;2;4c", passthrough = "\x1bPtmux;";
+const std::string outside_sixel = "\x1b[?8452;2$y\x1b[?5;11;1R\x1b[?63;1;2;4;6c", outside_plain = "\x1b[?5;11;1R\x1b[?62;c",
+                  outside_kitty = "\x1b_Gi=31;OK\x1b\\\x1b[?5;11;1R\x1b[?62;c";
+const std::string in_tmux = "TMUX=/tmp/tmux-0/default,1,0";
+// 80 x 24 of 10 x 20, all rows: the picture's top left cell is 8, 2, so at
+// 19, 7 outside (from 1).
+const std::string through_sixel = passthrough + "\x1b\x1b[7;19H\x1b\x1bP0;1;0q";
+const std::string through_kitty = passthrough + "\x1b\x1b[7;19H\x1b\x1b_Ga=T";
+
 // In tmux (TMUX set): tmux's own questions bare, the terminal outside's
 // through the passthrough; graphics as tmux draws them itself, else through
 // to the terminal outside at the pane's place there, else symbols. In
@@ -215,13 +226,6 @@ size_t bare(const std::string& shown, const std::string& text)
 // on the terminal outside.
 TEST(AskingTheTerminal, InsideAMultiplexerOnlyWhatItAnswersOrPassesOn)
 {
-    const std::string tmux_33 = "\x1b[?1;2c", tmux_35 = "\x1b[?1;2;4c", passthrough = "\x1bPtmux;";
-    const std::string outside_sixel = "\x1b[?8452;2$y\x1b[?5;11;1R\x1b[?63;1;2;4;6c", outside_plain = "\x1b[?5;11;1R\x1b[?62;c",
-                      outside_kitty = "\x1b_Gi=31;OK\x1b\\\x1b[?5;11;1R\x1b[?62;c";
-    // 80 x 24 of 10 x 20, all rows: the picture's top left cell is 8, 2,
-    // so at 19, 7 outside (from 1).
-    const std::string through_sixel = passthrough + "\x1b\x1b[7;19H\x1b\x1bP0;1;0q";
-    const std::string through_kitty = passthrough + "\x1b\x1b[7;19H\x1b\x1b_Ga=T";
     struct Case {
         const char* why;
         std::string env;
@@ -229,18 +233,18 @@ TEST(AskingTheTerminal, InsideAMultiplexerOnlyWhatItAnswersOrPassesOn)
         std::string draws;   // what the frames are drawn with, bare or through
         bool through;
     } cases[] = {
-        {"tmux without sixel, passthrough off: symbols", "TMUX=/tmp/tmux-0/default,1,0", {{tmux_33}}, cells, false},
-        {"tmux without sixel, passthrough on: sixel through to the terminal outside", "TMUX=/tmp/tmux-0/default,1,0",
+        {"tmux without sixel, passthrough off: symbols", in_tmux, {{tmux_33}}, cells, false},
+        {"tmux without sixel, passthrough on: sixel through to the terminal outside", in_tmux,
          {{tmux_33}, {outside_sixel, -1, 1, 0, passthrough}}, through_sixel, true},
-        {"tmux without sixel, the terminal outside kitty: kitty through", "TMUX=/tmp/tmux-0/default,1,0",
+        {"tmux without sixel, the terminal outside kitty: kitty through", in_tmux,
          {{tmux_33}, {outside_kitty, -1, 1, 0, passthrough}}, through_kitty, true},
-        {"tmux with sixel of its own, passthrough off: sixel, tmux draws it", "TMUX=/tmp/tmux-0/default,1,0", {{tmux_35}},
+        {"tmux with sixel of its own, passthrough off: sixel, tmux draws it", in_tmux, {{tmux_35}},
          sixel_image, false},
-        {"tmux with sixel, the terminal outside with it too: tmux draws it", "TMUX=/tmp/tmux-0/default,1,0",
+        {"tmux with sixel, the terminal outside with it too: tmux draws it", in_tmux,
          {{tmux_35}, {outside_sixel, -1, 1, 0, passthrough}}, sixel_image, false},
-        {"tmux with sixel, the terminal outside without: symbols", "TMUX=/tmp/tmux-0/default,1,0",
+        {"tmux with sixel, the terminal outside without: symbols", in_tmux,
          {{tmux_35}, {outside_plain, -1, 1, 0, passthrough}}, cells, false},
-        {"tmux silent: symbols", "TMUX=/tmp/tmux-0/default,1,0", {}, cells, false},
+        {"tmux silent: symbols", in_tmux, {}, cells, false},
         {"screen: nothing asked, symbols", "STY=1234.pts-0.host", {{"\x1b[?1;2c"}}, cells, false},
     };
     for (const Case& c : cases) {
@@ -267,6 +271,31 @@ TEST(AskingTheTerminal, InsideAMultiplexerOnlyWhatItAnswersOrPassesOn)
             EXPECT_NE(t.shown.find(passthrough + "\x1b\x1b[?8452l\x1b\\"), std::string::npos) << c.why << ": 8452 not put back outside";
         }
     }
+}
+
+// Through tmux's passthrough, once the pane's size changed (and so perhaps
+// its place), where it is is asked again, nothing drawn meanwhile, and the
+// picture placed there: 100 x 30 of 10 x 20, 1000 x 600 pixels, the 2 x 2
+// picture at 180, 100, cells 18 and 5, at 59, 14 outside with the pane at
+// 41, 9 there.
+TEST(AskingTheTerminal, ThroughTmuxThePanesPlaceAskedAgainAfterAResize)
+{
+    FakeTerminal t({"rawglobe", earth}, {in_tmux},
+                   {"tmux, passthrough on", {{tmux_33}, {outside_sixel, -1, 1, 0, passthrough}}, {24, 80, 800, 480}});
+    ASSERT_TRUE(t.read_until(through_sixel));
+    size_t from = t.shown.size();
+    t.resize({30, 100, 1000, 600});
+    ASSERT_TRUE(t.read_until("\x1b[H\x1b[c", 20, from)) << "tmux not asked again";
+    size_t asked = t.shown.find("\x1b[H\x1b[c", from);
+    t.type(tmux_33);
+    ASSERT_TRUE(t.read_until(passthrough + "\x1b\x1b[?6n", 20, asked)) << "the terminal outside not asked again";
+    EXPECT_EQ(t.shown.find("P0;1;0q", asked), std::string::npos) << "drawn before the place was told";
+    t.type("\x1b[?9;41;1R\x1b[?63;4c");
+    EXPECT_TRUE(t.read_until(passthrough + "\x1b\x1b[14;59H\x1b\x1bP0;1;0q\"1;1;640;400", 20, asked))
+        << "not drawn at the pane's new place";
+    t.type("\x1b");
+    EXPECT_EQ(t.end(), 0);
+    EXPECT_EQ(t.put_back_fault(), "");
 }
 
 // Nothing asked where the kind is settled without it, or where the
