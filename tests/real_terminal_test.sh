@@ -17,6 +17,8 @@
 #                           image of its own (a tmux that does: sharp)
 #   xterm-tmux-passthrough  the same with allow-passthrough on: sharp, the
 #                           images sent through to the VT340
+#   kitty-tmux-passthrough  tmux in kitty with allow-passthrough on: sharp,
+#                           kitty's images sent through
 #   xterm-white             a plain xterm (symbols) black on white: while
 #                           the program runs the screen beside the picture
 #                           is black to the window's edge, after it the
@@ -50,26 +52,29 @@ blocks=
 # Sizes that make each VGA pixel 3 x 4 of the terminal's pixels (8 x 17
 # cells); black backgrounds, so that the terminals' own borders show no light.
 xterm=(xterm -fa Monospace -fs 10 -bg black -fg white -T globe)
+kitty=(env LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o initial_window_width=120c
+       -o initial_window_height=50c --title globe)
+case $terminal in
+  *-tmux*)
+    passthrough=off
+    [ "${terminal##*-}" = passthrough ] && passthrough=on
+    printf 'set -g status off\nset -g allow-passthrough %s\n' $passthrough >"$work/tmux.conf"
+    sock="$work/tmux.sock"
+    tmux_do() { "${tmux[@]}" -S "$sock" "$@"; }
+    trap 'tmux_do kill-server 2>/dev/null || true; for p in "${stop_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
+    in_tmux=("${tmux[@]}" -S "$sock" -f "$work/tmux.conf" new-session -s globe bash -c "${GLOBE_TEST_TMUX_RUN:-} $inside; sleep 30")
+    ;;
+esac
 case $terminal in
   xterm) "${xterm[@]}" -ti vt340 -geometry 130x50 -e bash -c "$inside" & ;;
   xterm-80x24) blocks=2x2; "${xterm[@]}" -ti vt340 -geometry 80x24 -e bash -c "$inside" & ;;
   xterm-white)
     expect=white
     xterm -fa Monospace -fs 10 -bg white -fg black -T globe -geometry 150x40 -e bash -c "$inside; clear; printf '\e[?25l'; sleep 30" & ;;
-  xterm-tmux*)
-    passthrough=off
-    [ "$terminal" = xterm-tmux-passthrough ] && passthrough=on
-    printf 'set -g status off\nset -g allow-passthrough %s\n' $passthrough >"$work/tmux.conf"
-    sock="$work/tmux.sock"
-    trap 'tmux_do kill-server 2>/dev/null || true; for p in "${stop_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-    tmux_do() { "${tmux[@]}" -S "$sock" "$@"; }
-    inside="${GLOBE_TEST_TMUX_RUN:-} $inside"
-    "${xterm[@]}" -ti vt340 -geometry 130x50 -e "${tmux[@]}" -S "$sock" -f "$work/tmux.conf" new-session -s globe \
-      bash -c "$inside; sleep 30" &
-    ;;
+  xterm-tmux*) "${xterm[@]}" -ti vt340 -geometry 130x50 -e "${in_tmux[@]}" & ;;
+  kitty-tmux*) "${kitty[@]}" "${in_tmux[@]}" 2>"$work/terminal.err" & ;;
   mlterm) mlterm --sb=false --bg=black --fg=white -g 110x45 --title globe -e bash -c "$inside" & ;;
-  kitty) LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o remember_window_size=no -o initial_window_width=120c \
-           -o initial_window_height=50c --title globe bash -c "$inside" 2>"$work/terminal.err" & ;;
+  kitty) "${kitty[@]}" bash -c "$inside" 2>"$work/terminal.err" & ;;
   *) echo "no such terminal: $terminal"; exit 2 ;;
 esac
 term_pid=$!
@@ -105,7 +110,7 @@ for look in 1 2 3 4 5; do
 done
 for _ in $(seq 200); do [ -s "$work/rec.gif" ] && break; sleep 0.1; done
 [ -s "$work/rec.gif" ] || fail "the run did not end with its recording"
-if [ "$terminal" = xterm-tmux ] && ! grep -aq $'\eP0;1;0q' "$work/sent"; then
+if [ "${terminal#*-}" = tmux ] && ! grep -aq $'\eP0;1;0q' "$work/sent"; then
   grep -aq $'\e\\[38;' "$work/sent" || fail "neither a sixel image nor coloured symbols sent"
   "$bin/terminal_shot" compare "$work/shot-1.png" "$work/rec.gif" >"$work/compare" &&
     fail "sharp, but no sixel image was sent: $(cat "$work/compare")"
