@@ -388,7 +388,9 @@ ChafaPixelMode choose_pixel_mode(ChafaPixelMode named)
         mode = told_pixel_mode(told, multiplexer);
         break;
     }
-    if (mode != CHAFA_PIXEL_MODE_SYMBOLS && !told.own.answered) told = terminal_ask(!pixels_told, multiplexer);
+    bool asked = told.own.answered;   // else asked now where sixel needs DEC mode 8452's answer, or the cell's size is missing
+    if (mode != CHAFA_PIXEL_MODE_SYMBOLS && !asked && (mode == CHAFA_PIXEL_MODE_SIXELS || !pixels_told))
+        told = terminal_ask(!pixels_told, multiplexer);
     const TerminalAnswers& outside = told.outside;
     through_tmux = mode != CHAFA_PIXEL_MODE_SYMBOLS && outside.answered && outside.cursor_row > 0 &&
                    !(mode == CHAFA_PIXEL_MODE_SIXELS && told.own.sixel && outside.sixel);
