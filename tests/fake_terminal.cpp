@@ -28,6 +28,7 @@ const std::string question = "\x1b[c";             // the device attributes, ask
 const std::string frame_end = "\x1b[?2026l";       // each frame's synchronised update ends so
 const std::string leave_screen = "\x1b[?1049l";    // the normal screen again
 const std::string cursor_shown = "\x1b[?25h", cursor_hidden = "\x1b[?25l";
+const std::string black_background = "\x1b]11;rgb:00/00/00", own_background = "\x1b]111";
 
 // The sanitizers' settings the test runs under reach the program too.
 bool passed_on(const char* e)
@@ -256,5 +257,8 @@ std::string FakeTerminal::put_back_fault() const
     size_t shown_again = shown.rfind(cursor_shown);
     if (hidden != std::string::npos && (shown_again == std::string::npos || shown_again < hidden))
         return "the cursor was not shown again";
+    size_t black = shown.rfind(black_background), own = shown.rfind(own_background);
+    if (black == std::string::npos) return "the background was not made black";
+    if (own == std::string::npos || own < black || own > left) return "the terminal's own background was not put back";
     return "";
 }

@@ -97,7 +97,8 @@ public:
     // Waits up to 20 s for the end; the exit status, or -1.
     int end();
     // Whether the terminal was put back as the run ended: its normal
-    // screen, cursor shown, nothing drawn after; else what is wrong.
+    // screen, cursor shown, its own background (made black while the
+    // program ran) again, nothing drawn after; else what is wrong.
     std::string put_back_fault() const;
 
     std::string shown;   // all the program wrote

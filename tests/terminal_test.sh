@@ -136,6 +136,7 @@ for round in 1 2 3; do
   tm send-keys -t globe fg Enter
   wait_for '#{alternate_on}' 1 || fail "the picture did not come back after fg ($round)"
   wait_for '#{cursor_flag}' 0 || fail "cursor shown after fg ($round)"
+  wait_for '#{pane_bg}' '#000000' || fail "the pane not black again after fg ($round)"
   wait_for cells "$coloured" || fail "no coloured cells after fg ($round)"
 done
 tm send-keys -t globe a
