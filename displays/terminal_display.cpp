@@ -6,7 +6,10 @@
 // show each VGA pixel as a block of whole terminal pixels
 // (terminal_graphics.h). GLOBE_TERMINAL chooses the kind; by default it is
 // what the terminal's TERM names, else what the terminal answers when asked
-// (terminal_query.h), else symbols. A terminal that cannot place the cursor
+// (terminal_query.h), else symbols; in tmux what tmux draws itself, else
+// what the terminal outside has, sent through tmux's passthrough; in
+// screen symbols (terminal_multiplexer.h). The whole screen is painted
+// black at every layout. A terminal that cannot place the cursor
 // (TERM unset or dumb, or a terminfo entry without cursor addressing) gets
 // no picture.
 // Frames are drawn at a pace the terminal and the machine can take: at most
@@ -17,8 +20,8 @@
 // its own, which takes the latest frame each time its pace allows, so that
 // however long a frame takes to draw, the program runs on at its pace and the animation
 // keeps its speed. Only what changed is drawn: the cells that changed, the
-// sixel image of the cells over what changed, or a new kitty image when the
-// picture changed. Each frame is one synchronised update (DEC mode 2026,
+// sixel image of the cells over what changed (the whole where tmux draws
+// it), or a new kitty image when the picture changed. Each frame is one synchronised update (DEC mode 2026,
 // which terminals without it ignore), so none shows half drawn. A terminal
 // that takes no more output (it was closed) is drawn to no more.
 #include "display.h"
