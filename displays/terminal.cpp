@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 // terminal.cpp - the terminal the program was started from: its keyboard
 // switched to no echo and no line buffering, and its alternate screen with
-// the cursor hidden while the picture is drawn there. Whatever was changed
+// the cursor hidden while the picture is drawn there, all of it black: its
+// default background made black (OSC 11) and put back to its own (OSC 111),
+// except on the Linux console, which would print the OSC it does not know
+// (its own background is black). Whatever was changed
 // is always put back: when asked, at exit, and on the signals signals.cpp
 // catches, which also set it up again after Ctrl+Z and fg. At the end,
 // input the program never read is discarded, so that nothing typed or
@@ -20,6 +23,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -45,8 +49,33 @@ constexpr int frame_wait_ms = 250;   // a terminal that takes no more is not wai
 // discarded for this long at most.
 constexpr int quiet_ms = 250, discard_at_most_ms = 10000;
 
-const char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
+const char enter_screen[] = "\x1b[?1049h\x1b[?25l";
 const char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+const char black_background[] = "\x1b]11;rgb:00/00/00\x1b\\", own_background[] = "\x1b]111\x1b\\";
+const char clear_screen[] = "\x1b[2J";
+volatile sig_atomic_t background_set;
+// A mode the drawing needs (terminal_screen_mode): set with the screen, put
+// back before it.
+std::atomic<const char*> mode_set{""}, mode_put_back{""};
+static_assert(std::atomic<const char*>::is_always_lock_free, "strings a signal handler writes");
+
+// What sets the screen up, and what puts it back; safe in a signal handler.
+void write_screen_on()
+{
+    terminal_write(enter_screen, sizeof enter_screen - 1);
+    if (background_set) terminal_write(black_background, sizeof black_background - 1);
+    terminal_write(clear_screen, sizeof clear_screen - 1);
+    const char* set = mode_set;
+    terminal_write(set, strlen(set));
+}
+
+void write_screen_off()
+{
+    const char* put_back = mode_put_back;
+    terminal_write(put_back, strlen(put_back));
+    if (background_set) terminal_write(own_background, sizeof own_background - 1);
+    terminal_write(leave_screen, sizeof leave_screen - 1);
+}
 
 // The put-back at exit. A failure to hook it leaves the signals' put-back.
 void hook()
@@ -95,7 +124,7 @@ void terminal_put_back()
     drawing_held = true;
     const timespec ms{0, 1000000};
     for (int i = 0; i < frame_wait_ms && drawing_writes; ++i) nanosleep(&ms, nullptr);
-    if (screen_on) terminal_write(leave_screen, sizeof leave_screen - 1);
+    if (screen_on) write_screen_off();
     if (keys_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
@@ -103,7 +132,7 @@ void terminal_put_back()
 void terminal_set_up_again()
 {
     if (keys_raw) tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    if (screen_on) terminal_write(enter_screen, sizeof enter_screen - 1);
+    if (screen_on) write_screen_on();
 }
 
 void terminal_drawing_resume() { drawing_held = false; }
@@ -152,13 +181,23 @@ void terminal_screen_enter()
 {
     if (screen_on) return;
     hook();
+    const char* term = std::getenv("TERM");
+    background_set = !(term && std::strncmp(term, "linux", 5) == 0);
     screen_on = 1;
-    terminal_write(enter_screen, sizeof enter_screen - 1);   // a failure shows at the first frame
+    write_screen_on();   // a failure shows at the first frame
+}
+
+void terminal_screen_mode(const char* set, const char* put_back)
+{
+    mode_put_back = put_back;
+    mode_set = set;
+    if (screen_on) terminal_write(set, strlen(set));
 }
 
 void terminal_screen_leave()
 {
     if (!screen_on) return;
-    terminal_write(leave_screen, sizeof leave_screen - 1);   // nothing more can be done for a gone terminal
+    write_screen_off();   // nothing more can be done for a gone terminal
     screen_on = 0;
+    mode_set = mode_put_back = "";
 }

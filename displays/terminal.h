@@ -12,9 +12,14 @@ bool terminal_keys_raw();
 // Where to read the keys from: once they are raw, a read of it that finds
 // nothing fails with EAGAIN rather than waiting; else standard input.
 int terminal_keys_fd();
-// The alternate screen with the cursor hidden, for a picture drawn there.
+// The alternate screen with the cursor hidden, all black (the terminal's
+// default background made black too), for a picture drawn there.
 void terminal_screen_enter();
 void terminal_screen_leave();
+// A mode of the terminal's that the drawing needs, on the screen entered:
+// `set` now and whenever the screen is set up again, `put_back` whenever
+// it is put back, until it is left. Both of static storage.
+void terminal_screen_mode(const char* set, const char* put_back);
 // Puts back what was changed, or sets it up again after a stop; both safe
 // in a signal handler. From the put-back the drawing is held (below) until
 // terminal_drawing_resume, which a stop calls once it goes on.

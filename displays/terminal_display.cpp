@@ -6,7 +6,10 @@
 // show each VGA pixel as a block of whole terminal pixels
 // (terminal_graphics.h). GLOBE_TERMINAL chooses the kind; by default it is
 // what the terminal's TERM names, else what the terminal answers when asked
-// (terminal_query.h), else symbols. A terminal that cannot place the cursor
+// (terminal_query.h), else symbols; in tmux what tmux draws itself, else
+// what the terminal outside has, sent through tmux's passthrough; in
+// screen symbols (terminal_multiplexer.h). The whole screen is painted
+// black at every layout. A terminal that cannot place the cursor
 // (TERM unset or dumb, or a terminfo entry without cursor addressing) gets
 // no picture.
 // Frames are drawn at a pace the terminal and the machine can take: at most
@@ -17,8 +20,8 @@
 // its own, which takes the latest frame each time its pace allows, so that
 // however long a frame takes to draw, the program runs on at its pace and the animation
 // keeps its speed. Only what changed is drawn: the cells that changed, the
-// sixel image of the cells over what changed, or a new kitty image when the
-// picture changed. Each frame is one synchronised update (DEC mode 2026,
+// sixel image of the cells over what changed (the whole where tmux draws
+// it), or a new kitty image when the picture changed. Each frame is one synchronised update (DEC mode 2026,
 // which terminals without it ignore), so none shows half drawn. A terminal
 // that takes no more output (it was closed) is drawn to no more.
 #include "display.h"
@@ -31,6 +34,7 @@
 #include "terminal_colours.h"
 #include "terminal_graphics.h"
 #include "terminal_kitty.h"
+#include "terminal_multiplexer.h"
 #include "terminal_query.h"
 #include "terminal_sixel.h"
 
@@ -42,6 +46,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -86,6 +91,19 @@ ChafaPixelMode pixel_mode;     // what the terminal has
 ChafaPixelMode drawn_mode;     // what the layout draws with: symbols where graphics cannot be believed
 ChafaCanvasMode canvas_mode;
 int told_cell_w, told_cell_h;  // the cell's pixels as the terminal answered; 0: not told
+bool last_row_drawn;           // a sixel image may end on the last row: the cursor stays beside it
+// Graphics sent through tmux's passthrough to the terminal it runs in,
+// placed there from the pane's top left cell, `outside_left`, `outside_top`
+// (0-based). After the pane changed its size (and so perhaps its place) the
+// program's thread asks where it is, which the keys' reads must not come
+// between; until then nothing is drawn.
+bool through_tmux;
+std::atomic<int> outside_left, outside_top;
+std::atomic<bool> place_wanted;
+// tmux draws the sixel images itself: it keeps the last few, drawing them
+// all again in turn whenever it redraws the pane, so that parts of older
+// pictures would show where the last covers less: each image is the whole.
+bool tmux_draws_sixel;
 GraphicsLayout graphics;       // the picture's place and pixels, with sixel or kitty graphics
 ScaleRect kitty_over;          // the cells kitty's second image covers; w == 0: none
 uint8_t shown_frame[64000], shown_dac[768];
@@ -126,8 +144,33 @@ void send(const std::string& s)
     }
 }
 
-// The picture's place for the terminal's size `ws`, centred; the screen
-// cleared (black behind graphics), so that the next frame draws everything.
+// Appends graphics to `out` as they reach the terminal that shows them:
+// through tmux's passthrough, the cursor put at the cell `row`, `col` of
+// the pane (0-based) inside it.
+void graphics_to(std::string& out, int row, int col, const std::string& graphics)
+{
+    char at[32];
+    if (!through_tmux) {
+        if (row >= 0) std::snprintf(at, sizeof at, "\x1b[%d;%dH", row + 1, col + 1);
+        out += (row >= 0 ? at : "") + graphics;
+        return;
+    }
+    if (row >= 0) std::snprintf(at, sizeof at, "\x1b[%d;%dH", outside_top + row + 1, outside_left + col + 1);
+    terminal_through_tmux((row >= 0 ? at : "") + graphics, out);
+}
+
+// The colour that paints a cell black, whatever the terminal's own colours.
+const char* black_pen()
+{
+    switch (canvas_mode) {
+    case CHAFA_CANVAS_MODE_TRUECOLOR: return "\x1b[0;48;2;0;0;0m";
+    case CHAFA_CANVAS_MODE_INDEXED_16: return "\x1b[0;40m";
+    default: return "\x1b[0;48;5;16m";
+    }
+}
+
+// The picture's place for the terminal's size `ws`, centred; the whole
+// screen painted black, so that the next frame draws everything.
 // A size no screen has (terminal_graphics.h) gets symbols, at most
 // terminal_symbols_at_most cells.
 void lay_out(const winsize& ws)
@@ -135,16 +178,17 @@ void lay_out(const winsize& ws)
     size = ws;
     int cell_w = ws.ws_xpixel ? ws.ws_xpixel / ws.ws_col : told_cell_w;
     int cell_h = ws.ws_ypixel ? ws.ws_ypixel / ws.ws_row : told_cell_h;
-    // A sixel image that reaches the last row scrolls the screen: it keeps
-    // off it.
-    int rows = ws.ws_row - (pixel_mode == CHAFA_PIXEL_MODE_SIXELS && ws.ws_row > 1 ? 1 : 0);
+    int rows = terminal_graphics_rows(ws.ws_row, pixel_mode == CHAFA_PIXEL_MODE_SIXELS && !last_row_drawn);
     drawn_mode = pixel_mode;
     if (pixel_mode != CHAFA_PIXEL_MODE_SYMBOLS &&
         !terminal_graphics_believable(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w, cell_h ? cell_h : guessed_cell_h))
         drawn_mode = CHAFA_PIXEL_MODE_SYMBOLS;
-    std::string clear;
+    std::string clear, deletes;
     if (pixel_mode == CHAFA_PIXEL_MODE_KITTY)
-        for (int id : {1, 2}) terminal_kitty_delete(id, clear);
+        for (int id : {1, 2}) terminal_kitty_delete(id, deletes);
+    if (!deletes.empty()) graphics_to(clear, -1, 0, deletes);
+    clear += black_pen();
+    clear += "\x1b[2J\x1b[0m";
     kitty_over = {};
     graphics = {};
     if (drawn_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
@@ -152,12 +196,11 @@ void lay_out(const winsize& ws)
         gint w = std::min<int>(ws.ws_col, terminal_symbols_at_most.w), h = std::min<int>(ws.ws_row, terminal_symbols_at_most.h);
         chafa_calc_canvas_geometry(320, 240, &w, &h, font_ratio, TRUE, FALSE);
         terminal_cells_layout(term_info, canvas_mode, w, h, (ws.ws_col - w) / 2, (ws.ws_row - h) / 2);
-        send(clear + "\x1b[0m\x1b[2J");
     } else {
         graphics = terminal_graphics_lay_out(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w,
                                              cell_h ? cell_h : guessed_cell_h);
-        send(clear + "\x1b[0;48;5;16m\x1b[2J\x1b[0m");
     }
+    send(clear);
     shown_valid = false;
 }
 
@@ -192,13 +235,12 @@ void kitty_frame(const uint8_t* frame, ScaleRect changed, std::string& out)
         cells.w = right - cells.x;
         cells.h = bottom - cells.y;
     }
-    char at[32];
     bool whole = 2 * cells.w * cells.h > graphics.cols * graphics.rows;
     if (whole) cells = {0, 0, graphics.cols, graphics.rows};
-    std::snprintf(at, sizeof at, "\x1b[%d;%dH", graphics.top + cells.y + 1, graphics.left + cells.x + 1);
-    out += at;
-    terminal_kitty_image(graphics, cells, whole ? 1 : 2, frame, colour, out);
-    if (whole && was.w) terminal_kitty_delete(2, out);
+    std::string image;
+    terminal_kitty_image(graphics, cells, whole ? 1 : 2, frame, colour, image);
+    if (whole && was.w) terminal_kitty_delete(2, image);
+    graphics_to(out, graphics.top + cells.y, graphics.left + cells.x, image);
     kitty_over = whole ? ScaleRect{} : cells;
 }
 
@@ -207,7 +249,11 @@ void draw(const uint8_t* frame, const uint8_t* dac)
 {
     if (gone) return;
     winsize ws = terminal_size();
-    if (!same_size(ws, size) || signals_continued()) lay_out(ws);   // after a stop the screen is anew
+    if (!same_size(ws, size) || signals_continued()) {   // after a stop the screen is anew
+        lay_out(ws);
+        place_wanted = through_tmux;
+    }
+    if (place_wanted) return;
     pollfd writable{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&writable, 1, 0) != 1) return;   // backed up: skip this frame
 
@@ -226,16 +272,16 @@ void draw(const uint8_t* frame, const uint8_t* dac)
     if (!changed.w) return;
 
     std::string out = begin_update;
-    char at[32];
     if (drawn_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
         terminal_cells_draw(frame, cell_colours, changed, out);
     } else if (drawn_mode == CHAFA_PIXEL_MODE_KITTY) {
         kitty_frame(frame, changed, out);
     } else {
-        ScaleRect cells = terminal_graphics_cells(graphics, changed);
-        std::snprintf(at, sizeof at, "\x1b[%d;%dH", graphics.top + cells.y + 1, graphics.left + cells.x + 1);
-        out += at;
-        terminal_sixel_image(graphics, cells, frame, dac, out);
+        ScaleRect cells = tmux_draws_sixel ? ScaleRect{0, 0, graphics.cols, graphics.rows}
+                                           : terminal_graphics_cells(graphics, changed);
+        std::string image;
+        terminal_sixel_image(graphics, cells, frame, dac, image);
+        graphics_to(out, graphics.top + cells.y, graphics.left + cells.x, image);
     }
     out += end_update;
     send(out);
@@ -295,28 +341,70 @@ void present_terminal(const uint8_t* frame, const uint8_t* dac)
     handed.notify_one();
 }
 
+// The kind of picture the terminal gets where it is asked: its own kind;
+// in tmux, sixel where tmux draws it itself (unless the terminal outside,
+// where it can be asked, has none, when tmux would show a stand-in),
+// else what the terminal outside has, through the passthrough.
+ChafaPixelMode told_pixel_mode(const TerminalTold& told, Multiplexer multiplexer)
+{
+    const TerminalAnswers& own = told.own;
+    const TerminalAnswers& outside = told.outside;
+    if (multiplexer == Multiplexer::none)
+        return own.kitty ? CHAFA_PIXEL_MODE_KITTY : own.sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_SYMBOLS;
+    if (own.sixel && (!outside.answered || outside.sixel)) return CHAFA_PIXEL_MODE_SIXELS;
+    if (outside.cursor_row <= 0) return CHAFA_PIXEL_MODE_SYMBOLS;   // the pane's place not known: nothing placed outside
+    return outside.kitty ? CHAFA_PIXEL_MODE_KITTY : outside.sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+// DEC mode 8452 where the terminal that shows sixel images has it: the
+// last row is drawn on, the cursor left beside the image, and the mode,
+// where it was not set, set until the terminal is put back.
+void keep_sixel_cursor_beside(int mode)
+{
+    last_row_drawn = mode == 1 || mode == 2 || mode == 3;
+    if (mode != 2) return;
+    if (through_tmux) terminal_screen_mode("\x1bPtmux;\x1b\x1b[?8452h\x1b\\", "\x1bPtmux;\x1b\x1b[?8452l\x1b\\");
+    else terminal_screen_mode("\x1b[?8452h", "\x1b[?8452l");
+}
+
 // The kind of picture the terminal gets, asking it where its TERM does not
-// tell and GLOBE_TERMINAL leaves it open; its cell size is asked too where
-// graphics need it and the terminal's size does not give it.
+// tell (always in tmux, never in screen) and GLOBE_TERMINAL leaves it open;
+// its cell size is asked too where graphics need it and the terminal's
+// size does not give it. Graphics go through tmux's passthrough where tmux
+// does not draw them itself and the terminal outside answered.
 ChafaPixelMode choose_pixel_mode(ChafaPixelMode named)
 {
     winsize ws = terminal_size();
     bool pixels_told = ws.ws_xpixel && ws.ws_ypixel;
-    TerminalAnswers told;
+    Multiplexer multiplexer = terminal_multiplexer();
+    TerminalTold told;
     ChafaPixelMode mode = named;
+    through_tmux = last_row_drawn = false;
     switch (display_settings().terminal) {
     case TerminalKind::sixel: mode = CHAFA_PIXEL_MODE_SIXELS; break;
     case TerminalKind::kitty: mode = CHAFA_PIXEL_MODE_KITTY; break;
     case TerminalKind::symbols: return CHAFA_PIXEL_MODE_SYMBOLS;
     case TerminalKind::automatic:
-        if (named != CHAFA_PIXEL_MODE_SYMBOLS) break;
-        told = terminal_ask(!pixels_told);
-        mode = told.kitty ? CHAFA_PIXEL_MODE_KITTY : told.sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_SYMBOLS;
+        if (multiplexer == Multiplexer::screen) return CHAFA_PIXEL_MODE_SYMBOLS;
+        if (multiplexer == Multiplexer::none && named != CHAFA_PIXEL_MODE_SYMBOLS) break;
+        told = terminal_ask(!pixels_told, multiplexer);
+        mode = told_pixel_mode(told, multiplexer);
         break;
     }
-    if (mode != CHAFA_PIXEL_MODE_SYMBOLS && !pixels_told && !told.answered) told = terminal_ask(true);
-    told_cell_w = told.cell_w;
-    told_cell_h = told.cell_h;
+    bool asked = told.own.answered;   // else asked now where sixel needs DEC mode 8452's answer, or the cell's size is missing
+    if (mode != CHAFA_PIXEL_MODE_SYMBOLS && !asked && (mode == CHAFA_PIXEL_MODE_SIXELS || !pixels_told))
+        told = terminal_ask(!pixels_told, multiplexer);
+    const TerminalAnswers& outside = told.outside;
+    through_tmux = mode != CHAFA_PIXEL_MODE_SYMBOLS && outside.answered && outside.cursor_row > 0 &&
+                   !(mode == CHAFA_PIXEL_MODE_SIXELS && told.own.sixel && outside.sixel);
+    tmux_draws_sixel = multiplexer == Multiplexer::tmux && mode == CHAFA_PIXEL_MODE_SIXELS && !through_tmux;
+    outside_left = outside.cursor_col - 1;
+    outside_top = outside.cursor_row - 1;
+    place_wanted = false;
+    const TerminalAnswers& shows = through_tmux ? outside : told.own;   // the terminal that draws the images
+    told_cell_w = told.own.cell_w ? told.own.cell_w : outside.cell_w;
+    told_cell_h = told.own.cell_h ? told.own.cell_h : outside.cell_h;
+    if (mode == CHAFA_PIXEL_MODE_SIXELS) keep_sixel_cursor_beside(shows.sixel_cursor_beside);
     return mode;
 }
 
@@ -360,6 +448,14 @@ void close_terminal()
 
 unsigned poll_terminal(int timeout_ms)
 {
+    if (place_wanted) {
+        int left = 0, top = 0;
+        if (terminal_ask_pane_place(&left, &top)) {
+            outside_left = left;
+            outside_top = top;
+        }
+        place_wanted = false;
+    }
     stdin_keys_poll(timeout_ms);
     return 0;
 }

@@ -41,6 +41,8 @@ bool terminal_graphics_believable(int cols, int rows, int cell_w, int cell_h)
            int64_t(cols) * cell_w <= terminal_px_at_most && int64_t(rows) * cell_h <= terminal_px_at_most;
 }
 
+int terminal_graphics_rows(int rows, bool keep_last_free) { return rows - (keep_last_free && rows > 1 ? 1 : 0); }
+
 GraphicsLayout terminal_graphics_lay_out(int cols, int rows, int cell_w, int cell_h)
 {
     GraphicsLayout g;

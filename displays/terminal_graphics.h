@@ -40,6 +40,12 @@ bool terminal_cell_believable(int cell_w, int cell_h);
 // Whether `cols` x `rows` cells of `cell_w` x `cell_h` pixels fit a screen.
 bool terminal_graphics_believable(int cols, int rows, int cell_w, int cell_h);
 
+// The rows of a terminal's `rows` the picture may take: all of them, or
+// all but the last where a sixel image ending there would scroll the
+// screen (a terminal that leaves the cursor below an image:
+// `keep_last_free`).
+int terminal_graphics_rows(int rows, bool keep_last_free);
+
 // The picture centred in a terminal of `cols` x `rows` cells of `cell_w` x
 // `cell_h` pixels. Where not even one terminal pixel a VGA pixel fits, the
 // picture is the largest 4:3 that does, each pixel showing the frame pixel

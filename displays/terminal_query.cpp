@@ -1,11 +1,18 @@
 // SPDX-License-Identifier: MIT
 // terminal_query.cpp - the terminal asked what it can do, in raw keys mode:
 // the kitty graphics query (a=q: the terminal answers OK or an error, and
-// shows nothing), CSI 16 t (the cell's size in pixels, as CSI 6;H;W t) and
+// shows nothing), CSI 16 t (the cell's size in pixels, as CSI 6;H;W t),
+// DECRQM for mode 8452 (CSI ? 8452 $ p, answered CSI ? 8452;V $ y) and
 // Primary Device Attributes (CSI c, answered CSI ? A;B;... c), asked last:
 // terminals answer in order, and nearly every one answers this, so its
-// answer says all answers are in. The answers come on standard input among
-// whatever keys are typed; they are taken out and the keys handed on.
+// answer says all answers are in. In tmux, first tmux itself, with the
+// pane's cursor put at its top left cell: its attributes (a 4 where it
+// draws sixel images itself) and the cell's size; once it has answered,
+// so that it has put the outside terminal's cursor where the pane's is,
+// the same questions (and DECXCPR, CSI ? 6 n, for that cursor's place) go
+// to the terminal outside through the passthrough, and come back only
+// where that is on. The answers come on standard input among whatever
+// keys are typed; they are taken out and the keys handed on.
 // Answers later than the wait (a slow link, a terminal that answers twice)
 // are taken out by the keys (stdin_keys.cpp), which leave out whatever has
 // an answer's shape, so that none is read as an Escape and some letters.
@@ -32,6 +39,9 @@ const char kitty_query[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
 const char kitty_ok[] = "i=31;OK";
 const char cell_query[] = "\x1b[16t";
 const char attributes_query[] = "\x1b[c";
+const char sixel_cursor_query[] = "\x1b[?8452$p";
+const char cursor_place_query[] = "\x1b[?6n";
+const char cursor_home[] = "\x1b[H";
 
 std::string unread;   // read while the answers are awaited, and possibly the start of one
 
@@ -59,7 +69,7 @@ Found answer_at(const std::string& b, size_t i, size_t* end, TerminalAnswers* a)
     if (shape == AnswerShape::cut) return Found::cut_off;
     if (shape != AnswerShape::whole) return Found::none;   // a long one is passed over by the keys
     *end = i + len;
-    if (b[i + 1] == '[') {   // CSI ? A;B;... c, or CSI 6;H;W t
+    if (b[i + 1] == '[') {   // CSI ? A;B;... c, CSI 6;H;W t, CSI ? 8452;V $ y, CSI ? R;C;P R
         bool query_mark = b[i + 2] == '?';
         std::vector<int> p = numbers(b.substr(i + 2, len - 3));
         char final = b[i + len - 1];
@@ -69,6 +79,11 @@ Found answer_at(const std::string& b, size_t i, size_t* end, TerminalAnswers* a)
         } else if (!query_mark && final == 't' && p.size() == 3 && p[0] == 6) {
             a->cell_h = p[1];
             a->cell_w = p[2];
+        } else if (query_mark && final == 'y' && p.size() == 2 && p[0] == 8452) {
+            a->sixel_cursor_beside = p[1];
+        } else if (query_mark && final == 'R' && p.size() >= 2) {
+            a->cursor_row = p[0];
+            a->cursor_col = p[1];
         }
     } else if (b[i + 1] == '_' && len > 2 && b[i + 2] == 'G') {   // APC G ... ST
         bool st = len >= 5 && b[i + len - 2] == '\x1b';   // else ended by an Escape that begins something else
@@ -120,7 +135,8 @@ AnswerShape terminal_answer_shape(const char* p, size_t n, size_t* len)
             return AnswerShape::long_csi;
         }
         if (j == n) return AnswerShape::cut;
-        if (p[j] != 'c' && p[j] != 't') return AnswerShape::none;
+        bool report = p[j] == 'c' || p[j] == 't' || (p[j] == 'y' && p[j - 1] == '$') || (p[j] == 'R' && p[2] == '?');
+        if (!report) return AnswerShape::none;
         *len = j + 1;
         return AnswerShape::whole;
     }
@@ -198,18 +214,54 @@ void terminal_answers_read(const char* bytes, size_t n, TerminalAnswers* answers
 
 void terminal_answers_end(TerminalAnswers* answers) { hand_on(answers, true); }
 
-TerminalAnswers terminal_ask(bool cell_size)
+namespace {
+// Writes `ask` and reads what comes until `a` has the device attributes'
+// answer or terminal_answers_wait_ms has passed.
+void ask_and_wait(const std::string& ask, TerminalAnswers* a)
 {
-    TerminalAnswers a;
-    if (!one_terminal() || !terminal_keys_raw()) return a;
-    std::string ask = std::string(kitty_query) + (cell_size ? cell_query : "") + attributes_query;
-    if (!terminal_write(ask.data(), ask.size())) return a;
+    if (!terminal_write(ask.data(), ask.size())) return;
     const auto until = steady::now() + std::chrono::milliseconds(terminal_answers_wait_ms);
-    unread.clear();
-    while (!a.answered) {
+    while (!a->answered) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now());
-        if (left.count() <= 0 || !read_some(int(left.count()), &a)) break;
+        if (left.count() <= 0 || !read_some(int(left.count()), a)) break;
     }
-    terminal_answers_end(&a);
-    return a;
+    terminal_answers_end(a);
+}
+
+// tmux asked `own` with the pane's cursor at its top left cell, and once it
+// has answered, the terminal outside `outside` through the passthrough,
+// with where that cursor is there.
+void ask_tmux_and_outside(const std::string& own, const std::string& outside, TerminalTold* told)
+{
+    ask_and_wait(cursor_home + own + attributes_query, &told->own);
+    if (!told->own.answered) return;
+    std::string through;
+    terminal_through_tmux(outside + cursor_place_query + attributes_query, through);
+    ask_and_wait(through, &told->outside);
+}
+}
+
+TerminalTold terminal_ask(bool cell_size, Multiplexer multiplexer)
+{
+    TerminalTold told;
+    if (multiplexer == Multiplexer::screen || !one_terminal() || !terminal_keys_raw()) return told;
+    const std::string cell = cell_size ? cell_query : "";
+    unread.clear();
+    if (multiplexer == Multiplexer::none) {
+        ask_and_wait(kitty_query + cell + sixel_cursor_query + attributes_query, &told.own);
+        return told;
+    }
+    ask_tmux_and_outside(cell, kitty_query + cell + sixel_cursor_query, &told);
+    return told;
+}
+
+bool terminal_ask_pane_place(int* left, int* top)
+{
+    TerminalTold told;
+    unread.clear();
+    ask_tmux_and_outside("", "", &told);
+    if (told.outside.cursor_row <= 0) return false;
+    *left = told.outside.cursor_col - 1;
+    *top = told.outside.cursor_row - 1;
+    return true;
 }

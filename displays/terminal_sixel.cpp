@@ -10,9 +10,14 @@
 // VGA column at a time and each column's characters repeated. Around the
 // picture the image is painted black too (some terminals show what no
 // colour paints in their own background, not the cell's): in a register
-// that is black already, or one the image does not use, made black.
+// that is black already, or one the image does not use, made black. Every
+// register from 0 to the highest the image uses is set, those it does not
+// use to their own DAC colour: tmux, which draws sixel images itself,
+// sends each on with every register below the highest, and one it was not
+// given in a form that makes xterm drop the whole image.
 #include "terminal_sixel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -92,13 +97,15 @@ void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8
         if ((dac[3 * c] & 0x3F) == 0 && (dac[3 * c + 1] & 0x3F) == 0 && (dac[3 * c + 2] & 0x3F) == 0) black_register = c;
     for (int c = 0; margin && c < 256 && black_register < 0; ++c)
         if (!used[c]) black_register = c;
+    int highest = black_register;
     for (int c = 0; c < 256; ++c)
-        if (used[c] || c == black_register) {
-            bool own = used[c];
-            std::snprintf(text, sizeof text, "#%d;2;%d;%d;%d", c, own ? percent(dac[3 * c]) : 0,
-                          own ? percent(dac[3 * c + 1]) : 0, own ? percent(dac[3 * c + 2]) : 0);
-            out += text;
-        }
+        if (used[c]) highest = std::max(highest, c);
+    for (int c = 0; c <= highest; ++c) {
+        bool own = c != black_register || used[c];
+        std::snprintf(text, sizeof text, "#%d;2;%d;%d;%d", c, own ? percent(dac[3 * c]) : 0,
+                      own ? percent(dac[3 * c + 1]) : 0, own ? percent(dac[3 * c + 2]) : 0);
+        out += text;
+    }
 
     std::vector<int> present;
     for (int band = y0; band < y1; band += 6) {

@@ -47,6 +47,8 @@ const std::vector<std::string> answers = {
     "\x1b_Gi=31;OK\x1b\\",
     "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\",
     "\x1b[6;20;10t",
+    "\x1b[?8452;2$y",
+    "\x1b[?5;11;1R",
     "\x1bP>|terminal 1.0\x1b\\",
     "\x1b[?62" + std::string(300, ';') + "4c",
     "\x1b_G" + std::string(70000, 'A') + "\x1b\\",

@@ -28,6 +28,7 @@ const std::string question = "\x1b[c";             // the device attributes, ask
 const std::string frame_end = "\x1b[?2026l";       // each frame's synchronised update ends so
 const std::string leave_screen = "\x1b[?1049l";    // the normal screen again
 const std::string cursor_shown = "\x1b[?25h", cursor_hidden = "\x1b[?25l";
+const std::string black_background = "\x1b]11;rgb:00/00/00", own_background = "\x1b]111";
 
 // The sanitizers' settings the test runs under reach the program too.
 bool passed_on(const char* e)
@@ -127,11 +128,7 @@ FakeTerminal::~FakeTerminal()
 
 void FakeTerminal::take(const char* bytes, size_t n, bool reply)
 {
-    // A question or a frame's end may straddle two reads: looked for from
-    // just before the new bytes.
-    size_t from = shown.size() > question.size() ? shown.size() - (question.size() - 1) : 0;
     shown.append(bytes, n);
-    if (!asked_ && shown.find(question, from) != std::string::npos) asked_ = true;
     for (size_t at = shown.find(frame_end, counted_); at != std::string::npos; at = shown.find(frame_end, counted_)) {
         ++frames_;
         counted_ = at + frame_end.size();
@@ -143,7 +140,9 @@ void FakeTerminal::take(const char* bytes, size_t n, bool reply)
 void FakeTerminal::send_due()
 {
     for (Due& d : due_)
-        while (d.sent < d.reply.times && ((d.next_frame < 0 && asked_) || (d.next_frame >= 0 && frames_ >= d.next_frame))) {
+        while (d.sent < d.reply.times &&
+               ((d.next_frame < 0 && shown.find(d.reply.on.empty() ? question : d.reply.on) != std::string::npos) ||
+                (d.next_frame >= 0 && frames_ >= d.next_frame))) {
             type(d.reply.what);
             ++d.sent;
             d.next_frame = (d.next_frame < 0 ? frames_ : d.next_frame) + d.reply.every_frames;
@@ -152,10 +151,10 @@ void FakeTerminal::send_due()
         }
 }
 
-bool FakeTerminal::read_until(const std::string& text, double seconds)
+bool FakeTerminal::read_until(const std::string& text, double seconds, size_t from)
 {
     auto until = wall::now() + std::chrono::duration<double>(seconds);
-    while ((text.empty() || shown.find(text) == std::string::npos) && wall::now() < until) {
+    while ((text.empty() || shown.find(text, from) == std::string::npos) && wall::now() < until) {
         pollfd fd{master, POLLIN, 0};
         if (poll(&fd, 1, 20) <= 0) continue;
         char bytes[65536];
@@ -163,8 +162,10 @@ bool FakeTerminal::read_until(const std::string& text, double seconds)
         if (n <= 0) break;
         take(bytes, size_t(n), true);
     }
-    return !text.empty() && shown.find(text) != std::string::npos;
+    return !text.empty() && shown.find(text, from) != std::string::npos;
 }
+
+void FakeTerminal::resize(const winsize& size) { ioctl(master, TIOCSWINSZ, &size); }
 
 bool FakeTerminal::frames_until(int n, double seconds)
 {
@@ -256,5 +257,8 @@ std::string FakeTerminal::put_back_fault() const
     size_t shown_again = shown.rfind(cursor_shown);
     if (hidden != std::string::npos && (shown_again == std::string::npos || shown_again < hidden))
         return "the cursor was not shown again";
+    size_t black = shown.rfind(black_background), own = shown.rfind(own_background);
+    if (black == std::string::npos) return "the background was not made black";
+    if (own == std::string::npos || own < black || own > left) return "the terminal's own background was not put back";
     return "";
 }

@@ -20,13 +20,15 @@
 #include <vector>
 
 // One row of a scenario: `what` the terminal sends, `times` times, the first
-// when the program's last question (the device attributes) is seen, or
-// after `after_frames` frames drawn, and again every `every_frames` frames.
+// when the program's last question (the device attributes, or `on`) is
+// seen, or after `after_frames` frames drawn, and again every
+// `every_frames` frames.
 struct Reply {
     std::string what;
     int after_frames = -1;   // -1: at the question
     int times = 1;
     int every_frames = 0;
+    std::string on = "";     // the question, where not the device attributes
 };
 
 struct Scenario {
@@ -76,14 +78,17 @@ public:
     FakeTerminal& operator=(const FakeTerminal&) = delete;
 
     // Reads what the program writes (sending the replies as they fall due)
-    // for up to `seconds`, or until `text` is among it; whether it is.
-    bool read_until(const std::string& text, double seconds = 20);
+    // for up to `seconds`, or until `text` is among it (from `from` on);
+    // whether it is.
+    bool read_until(const std::string& text, double seconds = 20, size_t from = 0);
     // Until `n` frames have been drawn in all; whether they were.
     bool frames_until(int n, double seconds = 20);
     // Until every reply has been sent, and then `n` more frames drawn.
     bool replies_sent_and_frames(int n, double seconds = 20);
     int frames() const { return frames_; }
     void type(const std::string& bytes);
+    // The terminal's size changed to `size` (the program is told by SIGWINCH).
+    void resize(const winsize& size);
     // Whether the program still runs.
     bool running();
     // Ends the run as `way` does (a key: `key`); the exit status, or -1 if
@@ -92,7 +97,8 @@ public:
     // Waits up to 20 s for the end; the exit status, or -1.
     int end();
     // Whether the terminal was put back as the run ended: its normal
-    // screen, cursor shown, nothing drawn after; else what is wrong.
+    // screen, cursor shown, its own background (made black while the
+    // program ran) again, nothing drawn after; else what is wrong.
     std::string put_back_fault() const;
 
     std::string shown;   // all the program wrote
@@ -110,5 +116,4 @@ private:
     std::vector<Due> due_;
     int frames_ = 0;
     size_t counted_ = 0;   // frames are counted in `shown` up to here
-    bool asked_ = false;
 };

@@ -252,14 +252,17 @@ TEST(Colours, TheTerminalsOwnComeBackAsThemselves)
 }
 
 // The picture's block for a terminal: each VGA pixel n terminal pixels
-// wide and m = 1.2 n (rounded) tall, the largest that fits; centred; the
-// image the cells it covers.
+// wide and m = 1.2 n (rounded) tall, the largest that fits the cells it
+// may take (all rows, or all but the last where a sixel image there would
+// scroll the screen); centred; the image the cells it covers. Among them
+// the common terminals' sizes.
 TEST(Graphics, EachVgaPixelAWholeBlockTheLargestThatFits)
 {
     struct Case {
         const char* why;
         int cols, rows, cell_w, cell_h;
         int n, m;   // 0, 0: not even one pixel a VGA pixel fits
+        bool last_row_free = false;
     } cases[] = {
         {"80 x 24 of 6 x 13 (xterm's font): 480 x 312", 80, 24, 6, 13, 1, 1},
         {"80 x 24 of 10 x 19: 800 x 456, 3 x 4 too wide", 80, 24, 10, 19, 2, 2},
@@ -267,9 +270,19 @@ TEST(Graphics, EachVgaPixelAWholeBlockTheLargestThatFits)
         {"160 x 40 of 10 x 20: 3 x 4 fits 1600 x 800", 160, 40, 10, 20, 3, 4},
         {"as large as 5 x 6, the exact shape", 170, 61, 10, 20, 5, 6},
         {"40 x 10 of 6 x 13: 240 x 130, smaller than the frame", 40, 10, 6, 13, 0, 0},
+        {"80 x 24 of 8 x 16: 640 x 384, 2 x 2 (400 tall) too tall", 80, 24, 8, 16, 1, 1},
+        {"80 x 24 of 8 x 17: 640 x 408, 2 x 2", 80, 24, 8, 17, 2, 2},
+        {"80 x 24 of 8 x 17, the last row free: 640 x 391, 2 x 2 too tall", 80, 24, 8, 17, 1, 1, true},
+        {"100 x 30 of 8 x 16: 800 x 480, 3 x 4 too wide", 100, 30, 8, 16, 2, 2},
+        {"100 x 30 of 8 x 17, the last row free: 800 x 493", 100, 30, 8, 17, 2, 2, true},
+        {"200 x 60 of 8 x 16: 1600 x 960, 4 x 5 (1000 tall) too tall", 200, 60, 8, 16, 3, 4},
+        {"200 x 60 of 8 x 17: 1600 x 1020, 4 x 5", 200, 60, 8, 17, 4, 5},
+        {"200 x 60 of 8 x 17, the last row free: 1600 x 1003, 4 x 5", 200, 60, 8, 17, 4, 5, true},
     };
     for (const Case& c : cases) {
-        GraphicsLayout g = terminal_graphics_lay_out(c.cols, c.rows, c.cell_w, c.cell_h);
+        const int rows = terminal_graphics_rows(c.rows, c.last_row_free);
+        EXPECT_EQ(rows, c.rows - (c.last_row_free ? 1 : 0)) << c.why;
+        GraphicsLayout g = terminal_graphics_lay_out(c.cols, rows, c.cell_w, c.cell_h);
         EXPECT_EQ(g.block_w, c.n) << c.why;
         EXPECT_EQ(g.block_h, c.m) << c.why;
         if (c.n) {
@@ -278,11 +291,12 @@ TEST(Graphics, EachVgaPixelAWholeBlockTheLargestThatFits)
         EXPECT_EQ(g.width, g.cols * c.cell_w) << c.why;
         EXPECT_EQ(g.height, g.rows * c.cell_h) << c.why;
         EXPECT_LE(g.left + g.cols, c.cols) << c.why;
-        EXPECT_LE(g.top + g.rows, c.rows) << c.why;
-        // Centred: the margins to the terminal's edges differ by a pixel at most.
+        EXPECT_LE(g.top + g.rows, rows) << c.why;
+        // Centred: the margins to the edges of the cells it may take differ
+        // by a pixel at most.
         int x = g.left * c.cell_w + g.picture.x, y = g.top * c.cell_h + g.picture.y;
         EXPECT_LE(std::abs(x - (c.cols * c.cell_w - x - g.picture.w)), 1) << c.why;
-        EXPECT_LE(std::abs(y - (c.rows * c.cell_h - y - g.picture.h)), 1) << c.why;
+        EXPECT_LE(std::abs(y - (rows * c.cell_h - y - g.picture.h)), 1) << c.why;
         // Each frame column and row shown by exactly n and m of the image's,
         // in order; black around.
         for (auto [map, size, count] : {std::tuple{&g.source_x, 320, c.n}, std::tuple{&g.source_y, 200, c.m}}) {
@@ -406,6 +420,8 @@ Sixels decode_sixels(const std::string& s)
 // The sixel image of any rectangle of cells is the frame through the
 // layout there, each VGA pixel painted in its own DAC colour, black around
 // it: in a black DAC colour's register, else one the image leaves unused.
+// Every register up to the highest is set (tmux sends on the ones between
+// in a form xterm drops the image for), the unused ones to their colours.
 TEST(Sixel, ImageIsTheFrameInWholeBlocks)
 {
     struct Case {
@@ -447,6 +463,15 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(s.registers[index][size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63))
                     << c.why << ": register " << index;
+        ASSERT_FALSE(s.registers.empty()) << c.why;
+        for (int index = 0; index <= s.registers.rbegin()->first; ++index) {
+            ASSERT_TRUE(s.registers.count(index)) << c.why << ": register " << index << " not set";
+            bool black = s.registers[index] == std::vector<int>{0, 0, 0};
+            if (in_picture.count(index) || black) continue;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(s.registers[index][size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63))
+                    << c.why << ": unused register " << index;
+        }
     }
 }
 

@@ -4,8 +4,11 @@
 // real rawglobe on a terminal of the test's own (a pseudo-terminal whose
 // other end the test plays): what it asks, what it draws with for each
 // answer, the cell size it takes from an answer, a key typed while it waits
-// reaching it, an answer that comes late read as no key, and a terminal
-// that answers nothing drawn to as its TERM says.
+// reaching it, an answer that comes late read as no key, a terminal
+// that answers nothing drawn to as its TERM says; the last row drawn on
+// where the cursor stays beside a sixel image; and in tmux and screen
+// only what they answer or pass on asked, the picture drawn where it can
+// be shown.
 #include "stdin_keys.h"
 #include "terminal_query.h"
 
@@ -38,7 +41,10 @@ struct Take {
 
 TEST(Answers, TakenFromAmongTheKeys)
 {
-    TerminalAnswers none, vt = none, sixel = none, kitty = none, cell = none;
+    TerminalAnswers none, vt = none, sixel = none, kitty = none, cell = none, beside = none, place = none;
+    beside.sixel_cursor_beside = 2;
+    place.cursor_row = 5;
+    place.cursor_col = 11;
     vt.answered = true;
     sixel.answered = sixel.sixel = true;
     kitty.kitty = true;
@@ -51,6 +57,9 @@ TEST(Answers, TakenFromAmongTheKeys)
         {"kitty's OK", "\x1b_Gi=31;OK\x1b\\", true, "", "", kitty},
         {"kitty's refusal", "\x1b_Gi=31;ENOTSUPPORTED:no\x1b\\", true, "", "", none},
         {"the cell's size", "\x1b[6;18;9t", true, "", "", cell},
+        {"mode 8452 reset", "\x1b[?8452;2$y", true, "", "", beside},
+        {"the cursor's place", "\x1b[?5;11;1R", true, "", "", place},
+        {"a key ending in R without the ? (Ctrl+F3) is a key", "\x1b[1;5R", true, "\x1b[1;5R", "", none},
         {"keys around an answer", "x\x1b[?62;4cy", true, "xy", "", sixel},
         {"an Escape just before an answer", "\x1b\x1b[?62;4c", true, "\x1b", "", sixel},
         {"PageDown looks like the cell size at first", "\x1b[6~", true, "\x1b[6~", "", none},
@@ -70,6 +79,9 @@ TEST(Answers, TakenFromAmongTheKeys)
         EXPECT_EQ(got.kitty, c.want.kitty) << c.why;
         EXPECT_EQ(got.cell_w, c.want.cell_w) << c.why;
         EXPECT_EQ(got.cell_h, c.want.cell_h) << c.why;
+        EXPECT_EQ(got.sixel_cursor_beside, c.want.sixel_cursor_beside) << c.why;
+        EXPECT_EQ(got.cursor_row, c.want.cursor_row) << c.why;
+        EXPECT_EQ(got.cursor_col, c.want.cursor_col) << c.why;
     }
 }
 
@@ -109,6 +121,7 @@ TEST(Answers, LeftOutOfTheKeysWheneverTheyCome)
         std::vector<int> keys;
     } cases[] = {
         {"the attributes late", {{0, "\x1b[?62;4c"}}, {}},
+        {"a mode's report and the cursor's place late", {{0, "\x1b[?8452;1$y\x1b[?5;11;1R"}}, {}},
         {"a lone Escape is the Escape key", {{0, "\x1b"}}, {27}},
         {"an Escape, then an answer at once", {{0, "\x1b"}, {0, "\x1b[?62;4c"}}, {27}},
         {"an answer in two reads", {{0, "a\x1b[?62;"}, {20, "4cb"}}, {'a', 'b'}},
@@ -161,6 +174,12 @@ TEST(AskingTheTerminal, ItDrawsWithWhatItWasTold)
         // 30, covers cells 8 to 71 and 1 to 21: an image of 640 x 420.
         {"GLOBE_TERMINAL=sixel: the cell's size told", {"GLOBE_TERMINAL=sixel"}, "\x1b[6;20;10t\x1b[?62;c", sixel_image,
          "\x1b[2;9H\x1bP0;1;0q\"1;1;640;420"},
+        // With DEC mode 8452 all 24 rows: 800 x 480 pixels, the picture at
+        // 80, 40, cells 8 to 71 and 2 to 21: an image of 640 x 400.
+        {"DEC mode 8452 reset: set, and the last row drawn on", {"GLOBE_TERMINAL=sixel"},
+         "\x1b[6;20;10t\x1b[?8452;2$y\x1b[?62;c", sixel_image, "\x1b[3;9H\x1bP0;1;0q\"1;1;640;400"},
+        {"DEC mode 8452 not known: the last row kept free", {"GLOBE_TERMINAL=sixel"},
+         "\x1b[6;20;10t\x1b[?8452;0$y\x1b[?62;c", sixel_image, "\x1b[2;9H\x1bP0;1;0q\"1;1;640;420"},
     };
     for (const Ask& c : cases) {
         FakeTerminal t({"rawglobe", earth}, c.env, silent);
@@ -173,7 +192,110 @@ TEST(AskingTheTerminal, ItDrawsWithWhatItWasTold)
         }
         t.type("\x1b");
         EXPECT_EQ(t.end(), 0) << c.why << ": Escape did not end it";
+        bool set = c.answer.find("\x1b[?8452;2$y") != std::string::npos;
+        EXPECT_EQ(t.shown.find("\x1b[?8452h") < t.shown.find(sixel_image), set) << c.why << ": mode 8452 set or not";
+        EXPECT_EQ(t.shown.find("\x1b[?8452l\x1b]111") != std::string::npos, set) << c.why << ": mode 8452 put back or not";
     }
+}
+
+// Where `text` is in `shown` not as a part of tmux's passthrough (whose
+// Escapes are doubled), or npos.
+size_t bare(const std::string& shown, const std::string& text)
+{
+    for (size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1))
+        if (at == 0 || shown[at - 1] != '\x1b') return at;
+    return std::string::npos;
+}
+
+// tmux's answers (3.3a without sixel, 3.5a with it), and the terminal
+// outside's through the passthrough (its top left cell at 11, 5 on it).
+const std::string tmux_33 = "\x1b[?1;2c", tmux_35 = "\x1b[?1;2;4c", passthrough = "\x1bPtmux;";
+const std::string outside_sixel = "\x1b[?8452;2$y\x1b[?5;11;1R\x1b[?63;1;2;4;6c", outside_plain = "\x1b[?5;11;1R\x1b[?62;c",
+                  outside_kitty = "\x1b_Gi=31;OK\x1b\\\x1b[?5;11;1R\x1b[?62;c";
+const std::string in_tmux = "TMUX=/tmp/tmux-0/default,1,0";
+// 80 x 24 of 10 x 20, all rows: the picture's top left cell is 8, 2, so at
+// 19, 7 outside (from 1).
+const std::string through_sixel = passthrough + "\x1b\x1b[7;19H\x1b\x1bP0;1;0q";
+const std::string through_kitty = passthrough + "\x1b\x1b[7;19H\x1b\x1b_Ga=T";
+
+// In tmux (TMUX set): tmux's own questions bare, the terminal outside's
+// through the passthrough; graphics as tmux draws them itself, else through
+// to the terminal outside at the pane's place there, else symbols. In
+// screen nothing is asked. The pane here is 80 x 24 cells of 10 x 20
+// pixels; answered through the passthrough, its top left cell is at 11, 5
+// on the terminal outside.
+TEST(AskingTheTerminal, InsideAMultiplexerOnlyWhatItAnswersOrPassesOn)
+{
+    struct Case {
+        const char* why;
+        std::string env;
+        std::vector<Reply> replies;
+        std::string draws;   // what the frames are drawn with, bare or through
+        bool through;
+    } cases[] = {
+        {"tmux without sixel, passthrough off: symbols", in_tmux, {{tmux_33}}, cells, false},
+        {"tmux without sixel, passthrough on: sixel through to the terminal outside", in_tmux,
+         {{tmux_33}, {outside_sixel, -1, 1, 0, passthrough}}, through_sixel, true},
+        {"tmux without sixel, the terminal outside kitty: kitty through", in_tmux,
+         {{tmux_33}, {outside_kitty, -1, 1, 0, passthrough}}, through_kitty, true},
+        {"tmux with sixel of its own, passthrough off: sixel, tmux draws it", in_tmux, {{tmux_35}},
+         sixel_image, false},
+        {"tmux with sixel, the terminal outside with it too: tmux draws it", in_tmux,
+         {{tmux_35}, {outside_sixel, -1, 1, 0, passthrough}}, sixel_image, false},
+        {"tmux with sixel, the terminal outside without: symbols", in_tmux,
+         {{tmux_35}, {outside_plain, -1, 1, 0, passthrough}}, cells, false},
+        {"tmux silent: symbols", in_tmux, {}, cells, false},
+        {"screen: nothing asked, symbols", "STY=1234.pts-0.host", {{"\x1b[?1;2c"}}, cells, false},
+    };
+    for (const Case& c : cases) {
+        FakeTerminal t({"rawglobe", earth}, {c.env}, {c.why, c.replies, {24, 80, 800, 480}});
+        ASSERT_TRUE(t.read_until(c.draws)) << c.why << ": not drawn with " << c.draws.substr(1);
+        EXPECT_TRUE(t.frames_until(t.frames() + 3)) << c.why;
+        EXPECT_EQ(bare(t.shown, kitty_question), std::string::npos) << c.why << ": the kitty query, which tmux takes for a title";
+        if (c.env.rfind("STY=", 0) == 0) {
+            EXPECT_EQ(t.shown.find(last_question), std::string::npos) << c.why << ": asked";
+        } else {
+            EXPECT_NE(bare(t.shown, last_question), std::string::npos) << c.why << ": tmux's attributes not asked";
+        }
+        if (c.draws != cells) {
+            EXPECT_EQ(bare(t.shown, c.through ? sixel_image + "\"" : "\x1b\x1bP0;1;0q") == std::string::npos, true)
+                << c.why << (c.through ? ": an image sent bare" : ": an image sent through");
+        }
+        if (c.draws == through_sixel) {
+            EXPECT_NE(t.shown.find(passthrough + "\x1b\x1b[?8452h\x1b\\"), std::string::npos) << c.why << ": 8452 not set outside";
+        }
+        t.type("\x1b");
+        EXPECT_EQ(t.end(), 0) << c.why;
+        EXPECT_EQ(t.put_back_fault(), "") << c.why;
+        if (c.draws == through_sixel) {
+            EXPECT_NE(t.shown.find(passthrough + "\x1b\x1b[?8452l\x1b\\"), std::string::npos) << c.why << ": 8452 not put back outside";
+        }
+    }
+}
+
+// Through tmux's passthrough, once the pane's size changed (and so perhaps
+// its place), where it is is asked again, nothing drawn meanwhile, and the
+// picture placed there: 100 x 30 of 10 x 20, 1000 x 600 pixels, the 2 x 2
+// picture at 180, 100, cells 18 and 5, at 59, 14 outside with the pane at
+// 41, 9 there.
+TEST(AskingTheTerminal, ThroughTmuxThePanesPlaceAskedAgainAfterAResize)
+{
+    FakeTerminal t({"rawglobe", earth}, {in_tmux},
+                   {"tmux, passthrough on", {{tmux_33}, {outside_sixel, -1, 1, 0, passthrough}}, {24, 80, 800, 480}});
+    ASSERT_TRUE(t.read_until(through_sixel));
+    size_t from = t.shown.size();
+    t.resize({30, 100, 1000, 600});
+    ASSERT_TRUE(t.read_until("\x1b[H\x1b[c", 20, from)) << "tmux not asked again";
+    size_t asked = t.shown.find("\x1b[H\x1b[c", from);
+    t.type(tmux_33);
+    ASSERT_TRUE(t.read_until(passthrough + "\x1b\x1b[?6n", 20, asked)) << "the terminal outside not asked again";
+    EXPECT_EQ(t.shown.find("P0;1;0q", asked), std::string::npos) << "drawn before the place was told";
+    t.type("\x1b[?9;41;1R\x1b[?63;4c");
+    EXPECT_TRUE(t.read_until(passthrough + "\x1b\x1b[14;59H\x1b\x1bP0;1;0q\"1;1;640;400", 20, asked))
+        << "not drawn at the pane's new place";
+    t.type("\x1b");
+    EXPECT_EQ(t.end(), 0);
+    EXPECT_EQ(t.put_back_fault(), "");
 }
 
 // Nothing asked where the kind is settled without it, or where the

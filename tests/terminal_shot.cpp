@@ -7,17 +7,25 @@
 //                                   ones above and below
 //   terminal_shot lit FRAME.png    prints the box of the frame's lit pixels
 //                                   as left top right bottom
-//   terminal_shot compare SHOT.png RECORDING.gif
+//   terminal_shot beside SHOT.png black|white
+//                                   checks that the window's left and right
+//                                   tenths, top to bottom, are all of that
+//                                   colour (what lies beside the picture),
+//                                   or says how many pixels are not and
+//                                   exits 1
+//   terminal_shot compare SHOT.png RECORDING.gif [NxM]
 //                                   finds in the terminal's window (an X
 //                                   screenshot) the frame it shows among
 //                                   those the program recorded, and checks
 //                                   it is there whole: every VGA pixel a
 //                                   block of one colour (no smoothing), the
 //                                   blocks n x m terminal pixels with
-//                                   m = 1.2 n rounded, the colours within a
-//                                   small distance, the picture centred;
-//                                   prints "N x M at X,Y: frame F", or why
-//                                   not and exits 1.
+//                                   m = 1.2 n rounded (with NxM, those),
+//                                   the colours within a small distance,
+//                                   the picture centred (with NxM, down as
+//                                   exactly as across: on the whole
+//                                   screen); prints "N x M at X,Y: frame
+//                                   F", or why not and exits 1.
 #include "tests/gif_read.h"
 #include "tests/png_read.h"
 
@@ -127,7 +135,25 @@ int pixels_off(const Rgb& shot, const Rgb& frame, int n, int m, int x0, int y0, 
     return off;
 }
 
-int compare(const char* shot_path, const char* recording_path)
+// Whether the window's left and right tenths are all `white` or black.
+int beside(const char* shot_path, bool white)
+{
+    Rgb shot;
+    if (!read_rgb(shot_path, &shot)) return fail(std::string("cannot read ") + shot_path);
+    const int want = white ? 255 : 0, strip = shot.w / 10;
+    long other = 0;
+    for (int y = 0; y < shot.h; ++y)
+        for (int x = 0; x < shot.w; ++x) {
+            if (x >= strip && x < shot.w - strip) continue;
+            const uint8_t* p = shot.at(x, y);
+            other += p[0] != want || p[1] != want || p[2] != want;
+        }
+    std::printf("%ld of the %d x %d pixels beside the picture are not %s\n", other, 2 * strip, shot.h,
+                white ? "white" : "black");
+    return other ? 1 : 0;
+}
+
+int compare(const char* shot_path, const char* recording_path, const char* blocks)
 {
     Rgb shot;
     if (!read_rgb(shot_path, &shot)) return fail(std::string("cannot read ") + shot_path);
@@ -149,11 +175,14 @@ int compare(const char* shot_path, const char* recording_path)
     char where[96];
     std::snprintf(where, sizeof where, "%d x %d at %d,%d", n, m, x0, y0);
     if (m != std::lround(1.2 * n)) return fail(std::string(where) + ": not 1.2 times as tall as wide, rounded");
+    int want_n = 0, want_m = 0;
+    if (blocks && (std::sscanf(blocks, "%dx%d", &want_n, &want_m) != 2 || n != want_n || m != want_m))
+        return fail(std::string(where) + ": not the blocks of " + blocks);
     if (x0 < 0 || y0 < 0 || x0 + 320 * n > shot.w || y0 + 200 * m > shot.h)
         return fail(std::string(where) + ": the picture does not fit the window");
     // Centred across; down, within a row or so of the middle (a sixel
-    // picture keeps off the last row).
-    if (std::abs(2 * x0 + 320 * n - shot.w) > 2 * n + 4 || std::abs(2 * y0 + 200 * m - shot.h) > 64)
+    // picture may keep off the last row), unless the blocks are given.
+    if (std::abs(2 * x0 + 320 * n - shot.w) > 2 * n + 4 || std::abs(2 * y0 + 200 * m - shot.h) > (blocks ? 2 * m + 4 : 64))
         return fail(std::string(where) + ": not centred in the " + std::to_string(shot.w) + " x " +
                     std::to_string(shot.h) + " window");
 
@@ -192,7 +221,9 @@ int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "bands" && argc == 3) return bands(argv[2]);
-    if (mode == "compare" && argc == 4) return compare(argv[2], argv[3]);
+    if (mode == "compare" && (argc == 4 || argc == 5)) return compare(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (mode == "beside" && argc == 4 && (std::string(argv[3]) == "black" || std::string(argv[3]) == "white"))
+        return beside(argv[2], std::string(argv[3]) == "white");
     if (mode == "lit" && argc == 3) {
         Rgb frame;
         int box[4];
@@ -200,6 +231,6 @@ int main(int argc, char** argv)
         std::printf("%d %d %d %d\n", box[0], box[1], box[2], box[3]);
         return 0;
     }
-    std::fprintf(stderr, "usage: terminal_shot bands NAME | lit FRAME.png | compare SHOT.png RECORDING.gif\n");
+    std::fprintf(stderr, "usage: terminal_shot bands NAME | lit FRAME.png | beside SHOT.png black|white | compare SHOT.png RECORDING.gif [NxM]\n");
     return 2;
 }

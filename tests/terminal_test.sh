@@ -15,7 +15,10 @@
 # looked at as symbols (GLOBE_TERMINAL=symbols), but for the kind chosen by
 # default, which is what tmux offers when asked: sixel images where it says
 # it has them (tmux 3.4 and later built with them, as Debian 13's), else
-# symbols.
+# symbols. The pane is black while the program runs and has its own
+# background again whenever the terminal is put back. Nothing is asked that
+# tmux would show: the pane's title stays as it was, at 80 x 24 and
+# 200 x 60, while rawglobe runs and after it ends at a key or at Ctrl+C.
 # Usage: terminal_test.sh BIN_DIR [EARTH]
 set -euo pipefail
 bin=$1
@@ -45,8 +48,9 @@ wait_for() {
 }
 
 start_shell() {
+  local size=${2:-100x40}
   sock="$work/tmux-$1.sock"   # a server of its own for each part
-  tm -f /dev/null new-session -d -s globe -x 100 -y 40 \
+  tm -f /dev/null new-session -d -s globe -x "${size%x*}" -y "${size#*x}" \
     "env -u DISPLAY -u WAYLAND_DISPLAY -u GLOBE_FRAMES -u GLOBE_VIDEO GLOBE_TERMINAL=symbols PS1='ready\$ ' bash --norc --noprofile -i"
   wait_for screen 'ready\$' || fail "no shell in the pane"
 }
@@ -54,6 +58,7 @@ start_shell() {
 check_restored() {
   wait_for '#{alternate_on}' 0 || fail "still on the alternate screen ($1)"
   wait_for '#{cursor_flag}' 1 || fail "cursor still hidden ($1)"
+  wait_for '#{pane_bg}' default || fail "the pane's background is still $(tm display-message -p -t globe '#{pane_bg}') ($1)"
   tm send-keys -t globe 'stty -a | grep -o -- "-*echo " | head -n 1; echo shell-works' Enter
   wait_for screen '^shell-works' || fail "the shell does not answer ($1)"
   tm capture-pane -p -t globe | grep -q '^echo *$' || fail "echo not restored ($1)"
@@ -66,6 +71,7 @@ tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe" Enter
 wait_for '#{alternate_on}' 1 || fail "plasmaglobe did not take the alternate screen"
 wait_for cells "$coloured" || fail "no coloured cells while running"
 [ "$(tm display-message -p -t globe '#{cursor_flag}')" = 0 ] || fail "cursor shown while running"
+[ "$(tm display-message -p -t globe '#{pane_bg}')" = '#000000' ] || fail "the pane is not black while running"
 updates() { grep -ao $'\e\\[?2026'"$1" "$work/sent" | wc -l; }
 for _ in $(seq 100); do [ "$(updates h)" -ge 3 ] && break; sleep 0.1; done
 tm send-keys -t globe a
@@ -75,6 +81,26 @@ tm kill-server
 begins=$(updates h)
 ends=$(updates l)
 [ "$begins" -ge 3 ] && [ "$begins" -eq "$ends" ] || fail "frames not sent as synchronised updates ($begins begun, $ends ended)"
+
+for size in 80x24 200x60; do
+  for way in Escape C-c; do
+    start_shell "title-$size-$way" $size
+    title=$(tm display-message -p -t globe '#{pane_title}')
+    # The kind tmux offers (asked as by default), which has drawn once
+    # the pane has been sent a picture's worth.
+    tm pipe-pane -o -t globe "cat > $work/sent-title"
+    tm send-keys -t globe "env -u GLOBE_TERMINAL GLOBE_VIDEO=terminal $bin/rawglobe $earth" Enter
+    wait_for '#{alternate_on}' 1 || fail "$size: rawglobe did not take the alternate screen"
+    for _ in $(seq 300); do [ "$(stat -c %s "$work/sent-title" 2>/dev/null || echo 0)" -gt 20000 ] && break; sleep 0.1; done
+    [ "$(stat -c %s "$work/sent-title")" -gt 20000 ] || fail "$size: no picture sent"
+    wait_for '#{pane_title}' "$title" || fail "$size: the pane's title became $(tm display-message -p -t globe '#{pane_title}')"
+    tm send-keys -t globe $way
+    check_restored "$size, after $way"
+    [ "$(tm display-message -p -t globe '#{pane_title}')" = "$title" ] ||
+      fail "$size: after $way the pane's title is $(tm display-message -p -t globe '#{pane_title}'), not $title"
+    tm kill-server
+  done
+done
 
 # Terminals that cannot place the cursor: TERM unset, TERM=dumb, and an
 # entry of our own without cursor addressing.
@@ -117,6 +143,7 @@ for round in 1 2 3; do
   tm send-keys -t globe fg Enter
   wait_for '#{alternate_on}' 1 || fail "the picture did not come back after fg ($round)"
   wait_for '#{cursor_flag}' 0 || fail "cursor shown after fg ($round)"
+  wait_for '#{pane_bg}' '#000000' || fail "the pane not black again after fg ($round)"
   wait_for cells "$coloured" || fail "no coloured cells after fg ($round)"
 done
 tm send-keys -t globe a
