@@ -29,7 +29,7 @@ fail() {
 }
 if [ "$(id -u)" -ne 0 ]; then
   echo "SKIP: installing into /usr (in overlays of the test's own) needs root"
-  exit 0
+  exit 77
 fi
 # The make that runs the tests hands down its own flags and variables.
 unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR
@@ -39,6 +39,10 @@ unset MAKEFLAGS MFLAGS MAKELEVEL DESTDIR
 if [ -z "${GLOBE_SAVER_INSTALL_NAMESPACE-}" ]; then
   rm -rf "$out"
   mkdir -p "$out"
+  # A root that is no mount point of its own (a chroot's) cannot be made
+  # private to a namespace.
+  why=$(unshare --mount --propagation private true 2>&1) ||
+    { echo "SKIP: no mount namespace of the test's own can be made here ($why)"; exit 77; }
   exec env GLOBE_SAVER_INSTALL_NAMESPACE=1 unshare --mount --propagation private "$0" "$@"
 fi
 for dir in usr etc var; do
