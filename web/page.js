@@ -161,8 +161,10 @@ function pageStart(program, args, files) {
         screenMonitor().dataset.run = "ended";
         pageControls();
     };
+    // A copy of the arguments for each run: some releases of the runtime
+    // take them from the array they are given.
     pageLoad(program).then(factory => factory({
-        thisProgram: program, arguments: args, env: pageAddress().env, files,
+        thisProgram: program, arguments: [...args], env: pageAddress().env, files,
         folder: files.length ? PAGE_OWN_FOLDER : PAGE_SAMPLE_FOLDER,
         print, printErr, page: pageHost(run), onExit: ended,
     })).catch(error => {
