@@ -113,6 +113,9 @@ void render_plasma()
     default: break;
     }
 #endif
+#ifdef __wasm_simd128__
+    return plasma_render_wasm128(texture);
+#endif
     PlasmaTerms terms;
     plasma_sum_terms(&terms);
     plasma_fill_plain(texture, terms);

@@ -22,3 +22,6 @@ void plasma_fill_plain(uint8_t* texture, const PlasmaTerms& terms);
 void plasma_render_avx2(uint8_t* texture);
 void plasma_render_avx512vbmi(uint8_t* texture);
 #endif
+#ifdef __wasm_simd128__
+void plasma_render_wasm128(uint8_t* texture);
+#endif
