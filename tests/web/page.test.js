@@ -265,7 +265,7 @@ describe("the screen and its buttons", () => {
                     const shown = canvas.getBoundingClientRect();
                     return {ratio: tube.width / tube.height, width: canvas.width, height: canvas.height,
                             filled: shown.width === tube.width && shown.height === tube.height,
-                            palette: [...screenState.palette],
+                            palette: [...screenState.picture.palette()],
                             inside: {x: Math.ceil(shown.left), y: Math.ceil(shown.top),
                                      width: Math.floor(shown.right) - Math.ceil(shown.left),
                                      height: Math.floor(shown.bottom) - Math.ceil(shown.top)}};
@@ -310,7 +310,7 @@ describe("the screen and its buttons", () => {
         await support.waitForMode(page, "graphics");
         await page.waitForFunction(() => pageState.run.frameCount > 10);
         const [download, shown] = await Promise.all([page.waitForEvent("download"), page.evaluate(() => {
-            const {pixels, palette} = screenState;
+            const pixels = screenState.picture.pixels(), palette = screenState.picture.palette();
             document.getElementById("shoot").click();
             return Array.from(pixels, i => [...palette.subarray(i * 3, i * 3 + 3)]).flat();
         })]);
