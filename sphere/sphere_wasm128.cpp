@@ -69,7 +69,7 @@ bool sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t p
         const int count = row.count, last = count - lanes;
         if (count < lanes) {
             sphere_texels(out, across, count, base, texture);
-        } else if (base + row.lowest >= 0 && base - 2 * row.lowest + lanes <= 0x10000) {
+        } else if (base + row.lowest >= 0 && base - row.lowest + lanes <= 0x10000) {
             // The row's texels, and the 15 past them that its loads may
             // read, lie inside the block.
             const uint8_t* centre = texture + base;
