@@ -13,8 +13,6 @@
 
 #include <wasm_simd128.h>
 
-#include <cstring>
-
 namespace {
 v128_t load(const uint8_t* at) { return wasm_v128_load(at); }
 
@@ -45,9 +43,7 @@ void plasma_render_wasm128(uint8_t* t)
 {
     // The farthest read: phase3 + 3 * 63 + 48, for the rows' 64 terms.
     alignas(16) uint8_t twice[512 + 32];
-    std::memcpy(twice, wave_table, 256);
-    std::memcpy(twice + 256, wave_table, 256);
-    std::memcpy(twice + 512, wave_table, 32);
+    for (int i = 0; i < 512 + 32; i += 16) wasm_v128_store(twice + i, load(wave_table + i % 256));
 
     // Every fourth entry from phase2 on comes round again after 64 columns.
     v128_t fourths[4], columns[16];
