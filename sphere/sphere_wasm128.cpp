@@ -18,42 +18,58 @@
 namespace {
 constexpr int lanes = 16;
 
-// The 16 pixels' texels from their indices into the texels from `at` on,
-// the largest at most `span`. A swizzle gives 0 for an index past its 16
+// 16 in every byte, read from memory once a draw so that it stays in a
+// register: a constant the compiler sees is made anew at each use.
+v128_t sixteens = wasm_i8x16_splat(lanes);
+
+// The 16 pixels' texels, each at its index into the texels from `at` on,
+// the largest index `span`. A swizzle gives 0 for an index past its 16
 // bytes, so each 16 texels add only the pixels whose texel they hold.
-inline v128_t look_up(const uint8_t* at, v128_t index, unsigned span)
+inline v128_t look_up(const uint8_t* at, v128_t index, unsigned span, v128_t sixteen)
 {
     v128_t pixels = wasm_i8x16_swizzle(wasm_v128_load(at), index);
-    if (span >= lanes) {
-        pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + 16), wasm_i8x16_sub(index, wasm_i8x16_splat(16))));
-        if (span >= 2 * lanes) {
-            pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + 32), wasm_i8x16_sub(index, wasm_i8x16_splat(32))));
-            for (unsigned t = 3 * lanes; t <= span; t += lanes)
-                pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + t),
-                                                                 wasm_i8x16_sub(index, wasm_i8x16_splat(int8_t(t)))));
-        }
+    if (span < lanes) return pixels;
+    index = wasm_i8x16_sub(index, sixteen);
+    pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + lanes), index));
+    for (unsigned t = 2 * lanes; t <= span; t += lanes) {
+        index = wasm_i8x16_sub(index, sixteen);
+        pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + t), index));
     }
     return pixels;
 }
 
-// Pixels 0 ... 15 of a stretch of a row whose texel distances are `across`
-// (and `across_low`, modulo 256, from the row's leftmost texel) from the
-// texel at `centre`, none of them past the block's end.
-inline void draw_16(uint8_t* out, const int16_t* across, const uint8_t* across_low, const uint8_t* centre)
+// 16 pixels of a row from its texel distances `across` (and `across_low`,
+// modulo 256, from the row's leftmost texel): their texels' place from the
+// first one's on, and how far the last lies from it.
+struct Stretch {
+    v128_t index;
+    unsigned span;
+};
+
+inline Stretch stretch(const int16_t* across, const uint8_t* across_low)
 {
-    const v128_t index = wasm_i8x16_sub(wasm_v128_load(across_low), wasm_v128_load8_splat(across_low));
-    wasm_v128_store(out, look_up(centre + across[0], index, unsigned(across[lanes - 1] - across[0])));
+    return {wasm_i8x16_sub(wasm_v128_load(across_low), wasm_v128_load8_splat(across_low)),
+            unsigned(across[lanes - 1] - across[0])};
 }
 
-// The same, where the texels may pass the block's end (or its start) and
-// go on at its other end.
-inline void draw_16_wrapping(uint8_t* out, const int16_t* across, const uint8_t* across_low, uint16_t base,
-                             const uint8_t* texture)
+// The 16 pixels from `across` on, their texels at those distances from
+// `centre`, all inside the block.
+inline void draw_16(uint8_t* out, const int16_t* across, const uint8_t* across_low, const uint8_t* centre,
+                    v128_t sixteen)
 {
-    const int first = static_cast<uint16_t>(base + across[0]), span = across[lanes - 1] - across[0];
-    if (first + span + lanes > 0x10000) return sphere_texels(out, across, lanes, base, texture);
-    const v128_t index = wasm_i8x16_sub(wasm_v128_load(across_low), wasm_v128_load8_splat(across_low));
-    wasm_v128_store(out, look_up(texture + first, index, unsigned(span)));
+    const Stretch s = stretch(across, across_low);
+    wasm_v128_store(out, look_up(centre + across[0], s.index, s.span, sixteen));
+}
+
+// The same from `base`, where the texels may pass the block's end (or its
+// start) and go on at its other end.
+inline void draw_16_wrapping(uint8_t* out, const int16_t* across, const uint8_t* across_low, uint16_t base,
+                             const uint8_t* texture, v128_t sixteen)
+{
+    const Stretch s = stretch(across, across_low);
+    const unsigned first = static_cast<uint16_t>(base + across[0]);
+    if (first + s.span + lanes > 0x10000) return sphere_texels(out, across, lanes, base, texture);
+    wasm_v128_store(out, look_up(texture + first, s.index, s.span, sixteen));
 }
 }
 
@@ -61,6 +77,7 @@ bool sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t p
 {
     if (map.across.empty()) return false;
     uint8_t* const screen = pc_vram();
+    const v128_t sixteen = sixteens;
     for (const SphereSpan& row : map.spans) {
         const uint16_t base = static_cast<uint16_t>(map.row_start[row.row] + phase);
         const int16_t* across = map.across.data() + row.at;
@@ -73,11 +90,12 @@ bool sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t p
             // The row's texels, and the 15 past them that its loads may
             // read, lie inside the block.
             const uint8_t* centre = texture + base;
-            for (int j = 0; j < last; j += lanes) draw_16(out + j, across + j, across_low + j, centre);
-            draw_16(out + last, across + last, across_low + last, centre);
+            for (int j = 0; j < last; j += lanes) draw_16(out + j, across + j, across_low + j, centre, sixteen);
+            draw_16(out + last, across + last, across_low + last, centre, sixteen);
         } else {
-            for (int j = 0; j < last; j += lanes) draw_16_wrapping(out + j, across + j, across_low + j, base, texture);
-            draw_16_wrapping(out + last, across + last, across_low + last, base, texture);
+            for (int j = 0; j < last; j += lanes)
+                draw_16_wrapping(out + j, across + j, across_low + j, base, texture, sixteen);
+            draw_16_wrapping(out + last, across + last, across_low + last, base, texture, sixteen);
         }
     }
     return true;
