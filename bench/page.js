@@ -1,14 +1,21 @@
 #!/usr/bin/env node
 // SPDX-License-Identifier: MIT
 // page.js - what the web edition costs beside the native build, in one run,
-// in the headless Chromium the web tests drive: each program unpaced
-// (fps=0) for FRAMES frames, µs a frame in the page (its graphics-mode
-// span) against the native program (GLOBE_FPS=0, GLOBE_VIDEO=none, with
-// GLOBE_SIMD=off and with its best path), taken in turns; then each paced
-// at 70 frames a second for 10 s, the CPU of all of Chromium's processes.
+// in the headless Chromium the web tests drive. Each program unpaced
+// (fps=0): µs a frame of the native program (GLOBE_FPS=0, GLOBE_VIDEO=none;
+// GLOBE_SIMD=off, avx2 where the processor has it, and its best path), of
+// FRAMES frames minus none; of the page over its graphics-mode span; and
+// of the page as a fresh visit sees it: a new page load (in a browser
+// context of its own, so nothing compiled is kept) that runs FRAMES
+// frames, minus one that runs none, so that the compiling of the wasm (its
+// first tier, then the optimised one) is in the figure. The cases are
+// taken in turns, REPEATS rounds; each is given with its median and range,
+// and the page's with its ratio to native avx2 and off, round by round.
+// Then each program paced at 70 frames a second for 10 s, the CPU of all
+// of Chromium's processes (PACED=0 leaves that out).
 // Give a second web build (an older one) to measure it in the same run.
 // Usage: bench/page.js [BUILD_DIR [WEB_BUILD_DIR [OTHER_WEB_BUILD_DIR]]]
-//        (REPEATS, default 5, and FRAMES, default 200000, from the environment)
+//        (REPEATS, default 5, FRAMES, default 200000, and PACED from the environment)
 "use strict";
 
 const childProcess = require("node:child_process");
@@ -18,6 +25,7 @@ const path = require("node:path");
 const root = path.resolve(__dirname, "..");
 const [buildDir = "build", webDir = "build-web", otherWebDir] = process.argv.slice(2);
 const repeats = Number(process.env.REPEATS || 5), frames = Number(process.env.FRAMES || 200000);
+const paced = process.env.PACED !== "0";
 process.env.GLOBE_BIN_DIR = path.resolve(buildDir, "bin");
 process.env.GLOBE_WEB_DIR = path.resolve(webDir);
 process.env.GLOBE_SOURCE_DIR = root;
@@ -28,37 +36,85 @@ const programs = [
     {program: "rawglobe", args: [path.join(root, "assets", "earth")]},
 ];
 
-// µs a frame of the native program, unpaced, over the whole run.
-function nativeFrame(program, args, env) {
+// ms the native program takes to run `count` frames unpaced, start-up and
+// end included.
+function nativeRun(program, args, env, count) {
     const start = process.hrtime.bigint();
     const result = childProcess.spawnSync(path.join(support.binDir, program), args, {
-        env: {...process.env, GLOBE_VIDEO: "none", GLOBE_FPS: "0", GLOBE_FRAMES: String(frames), ...env},
+        env: {...process.env, GLOBE_VIDEO: "none", GLOBE_FPS: "0", GLOBE_FRAMES: String(count), ...env},
         stdio: "ignore",
     });
     if (result.status !== 0) throw new Error(`${program} ended with status ${result.status}`);
-    return Number(process.hrtime.bigint() - start) / 1000 / frames;
+    return Number(process.hrtime.bigint() - start) / 1e6;
 }
+
+// µs a frame of the native program: FRAMES frames minus none.
+function nativeFrame(program, args, env) {
+    const none = nativeRun(program, args, env, 0);
+    return (nativeRun(program, args, env, frames) - none) * 1000 / frames;
+}
+
+// The native builds' paths to measure: off, avx2 where this processor has
+// it, and the one the program picks itself.
+function nativeCases() {
+    const cases = [{name: "off", env: {GLOBE_SIMD: "off"}}];
+    const avx2 = childProcess.spawnSync(path.join(support.binDir, "plasmaglobe"), [], {
+        env: {...process.env, GLOBE_VIDEO: "none", GLOBE_FRAMES: "0", GLOBE_SIMD: "avx2"}, stdio: "ignore",
+    });
+    if (avx2.status === 0) cases.push({name: "avx2", env: {GLOBE_SIMD: "avx2"}});
+    cases.push({name: "best", env: {}});
+    return cases;
+}
+
+// Watches the page from its first script on for its changes of mode, each
+// with its moment, and resolves window.benchEnded once the run has ended
+// after graphics mode, with that moment (ms from the page's navigation). A
+// run of no frames may enter graphics mode and leave it before the
+// observer is called: the changes' old values still show it.
+function watchModes() {
+    window.benchModes = [];
+    window.benchEnded = new Promise(resolve => {
+        let graphics = false;
+        new MutationObserver(records => {
+            const monitor = document.getElementById("monitor"), mode = monitor.dataset.mode, at = performance.now();
+            graphics ||= mode === "graphics" || records.some(r => r.attributeName === "data-mode" && r.oldValue === "graphics");
+            if (mode !== window.benchModes.at(-1)?.mode) window.benchModes.push({mode, at});
+            if (monitor.dataset.run === "ended" && graphics) resolve(at);
+        }).observe(document, {subtree: true, attributes: true, attributeOldValue: true,
+                              attributeFilter: ["data-mode", "data-run"]});
+    });
+}
+
+const pageAddress = (site, program, count) => `${site.url}index.html?program=${program}&fps=0&frames=${count}`;
 
 // µs a frame of the page's run, unpaced: from the screen's change to
 // graphics mode to its change back to text, as the page saw them. The end
 // is awaited inside the page, so that no polling of it takes the page's time.
 async function pageFrame(browser, site, program) {
     const page = await browser.newPage({viewport: {width: 1000, height: 800}});
-    await page.addInitScript(() => {
-        window.benchModes = [];
-        window.benchEnded = new Promise(resolve => {
-            new MutationObserver(() => {
-                const monitor = document.getElementById("monitor"), mode = monitor.dataset.mode;
-                if (mode !== window.benchModes.at(-1)?.mode) window.benchModes.push({mode, at: performance.now()});
-                if (monitor.dataset.run === "ended" && window.benchModes.some(m => m.mode === "graphics")) resolve();
-            }).observe(document, {subtree: true, attributes: true, attributeFilter: ["data-mode", "data-run"]});
-        });
-    });
-    await page.goto(`${site.url}index.html?program=${program}&fps=0&frames=${frames}`);
+    await page.addInitScript(watchModes);
+    await page.goto(pageAddress(site, program, frames));
     const modes = await page.evaluate(() => window.benchEnded.then(() => window.benchModes));
     await page.close();
     const begin = modes.find(m => m.mode === "graphics"), end = modes.findLast(m => m.mode === "text");
     return (end.at - begin.at) * 1000 / frames;
+}
+
+// ms from a fresh visit's navigation to the end of its run of `count` frames.
+async function pageVisit(browser, site, program, count) {
+    const context = await browser.newContext({viewport: {width: 1000, height: 800}});
+    const page = await context.newPage();
+    await page.addInitScript(watchModes);
+    await page.goto(pageAddress(site, program, count));
+    const ended = await page.evaluate(() => window.benchEnded);
+    await context.close();
+    return ended;
+}
+
+// µs a frame as a fresh visit sees it: FRAMES frames minus none.
+async function pageFreshFrame(browser, site, program) {
+    const none = await pageVisit(browser, site, program, 0);
+    return (await pageVisit(browser, site, program, frames) - none) * 1000 / frames;
 }
 
 // The process ids of every process below this one (Chromium's).
@@ -129,37 +185,54 @@ async function pacedCpu(browser, site, program) {
 
 const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const fixed = (value, width) => value.toFixed(2).padStart(width);
+// A figure's median and range over the rounds.
+const summary = values => `median ${fixed(median(values), 5)} (${Math.min(...values).toFixed(2)}–${Math.max(...values).toFixed(2)})`;
 
 async function main() {
     const browser = await support.launch();
     const sites = [{name: webDir, url: (await support.serve(webDir)).url}];
     if (otherWebDir) sites.push({name: otherWebDir, url: (await support.serve(otherWebDir)).url});
+    const natives = nativeCases();
     try {
-        console.log(`unpaced, µs a frame over ${frames} frames, in turns; the page against native GLOBE_SIMD=off`);
+        console.log(`unpaced, µs a frame over ${frames} frames, ${repeats} rounds in turns; the page's ratios to native ` +
+                    `round by round`);
         for (const {program, args} of programs) {
-            const runs = {off: [], best: []};
-            for (const site of sites) runs[site.name] = [];
-            for (let i = 0; i < repeats; ++i) {
-                runs.off.push(nativeFrame(program, args, {GLOBE_SIMD: "off"}));
-                for (const site of sites) runs[site.name].push(await pageFrame(browser, site, program));
-                runs.best.push(nativeFrame(program, args, {}));
-            }
-            for (const [name, times] of Object.entries(runs)) {
-                const label = name === "off" ? "native, GLOBE_SIMD=off" : name === "best" ? "native, its best path"
-                                                                         : `page of ${name}`;
-                const ratio = name === "off" ? "" : `   median ${fixed(median(times.map((t, k) => t / runs.off[k])), 0)} x`;
-                console.log(`  ${program.padEnd(12)} ${label.padEnd(30)} ${times.map(t => fixed(t, 6)).join(" ")}${ratio}`);
+            // Each case: its label and how one round measures it.
+            const cases = [];
+            natives.forEach((n, i) => {
+                cases.push({label: `native, ${n.name === "best" ? "its best path" : `GLOBE_SIMD=${n.name}`}`, native: n.name,
+                            measure: async () => nativeFrame(program, args, n.env)});
+                // The page's cases between the native ones, so that each
+                // is taken beside them.
+                if (i === 0) for (const site of sites)
+                    cases.push({label: `page of ${site.name}, graphics mode`, measure: () => pageFrame(browser, site, program)});
+                if (i === 1) for (const site of sites)
+                    cases.push({label: `page of ${site.name}, fresh visit`, measure: () => pageFreshFrame(browser, site, program)});
+            });
+            for (const c of cases) c.times = [];
+            for (let i = 0; i < repeats; ++i)
+                for (const c of cases) c.times.push(await c.measure());
+            const byNative = Object.fromEntries(cases.filter(c => c.native).map(c => [c.native, c.times]));
+            for (const c of cases) {
+                let ratios = "";
+                if (!c.native)
+                    for (const name of ["avx2", "off"].filter(n => byNative[n]))
+                        ratios += `   ÷ ${name}: ${summary(c.times.map((t, k) => t / byNative[name][k]))} x`;
+                console.log(`  ${program.padEnd(12)} ${c.label.padEnd(38)} ${c.times.map(t => fixed(t, 6)).join(" ")}` +
+                            `   ${summary(c.times)}${ratios}`);
             }
         }
-        console.log("paced at 70 frames a second for 10 s: all of Chromium's processes, % of a core");
-        for (const {program} of programs)
-            for (const site of sites) {
-                const runs = [];
-                for (let i = 0; i < repeats; ++i) runs.push(await pacedCpu(browser, site, program));
-                console.log(`  ${program.padEnd(12)} page of ${site.name}: ${runs.map(r => r.total.toFixed(0)).join(" ")}` +
-                            `   median ${median(runs.map(r => r.total)).toFixed(0)} %` +
-                            `   (last: ${runs.at(-1).kinds}; ${runs.at(-1).fps.toFixed(1)} frames a second)`);
-            }
+        if (paced) {
+            console.log("paced at 70 frames a second for 10 s: all of Chromium's processes, % of a core");
+            for (const {program} of programs)
+                for (const site of sites) {
+                    const runs = [];
+                    for (let i = 0; i < repeats; ++i) runs.push(await pacedCpu(browser, site, program));
+                    console.log(`  ${program.padEnd(12)} page of ${site.name}: ${runs.map(r => r.total.toFixed(0)).join(" ")}` +
+                                `   median ${median(runs.map(r => r.total)).toFixed(0)} %` +
+                                `   (last: ${runs.at(-1).kinds}; ${runs.at(-1).fps.toFixed(1)} frames a second)`);
+                }
+        }
     } finally {
         await browser.close();
     }

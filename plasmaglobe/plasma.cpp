@@ -116,6 +116,9 @@ void render_plasma()
 #if defined(__aarch64__)
     if (pc_vector() == PcVector::neon) return plasma_render_neon(texture);
 #endif
+#ifdef __wasm_simd128__
+    return plasma_render_wasm128(texture);
+#endif
     PlasmaTerms terms;
     plasma_sum_terms(&terms);
     plasma_fill_plain(texture, terms);

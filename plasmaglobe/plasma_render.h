@@ -25,3 +25,6 @@ void plasma_render_avx512vbmi(uint8_t* texture);
 #if defined(__aarch64__)
 void plasma_render_neon(uint8_t* texture);
 #endif
+#ifdef __wasm_simd128__
+void plasma_render_wasm128(uint8_t* texture);
+#endif

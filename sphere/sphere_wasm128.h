@@ -7,6 +7,6 @@
 #include <globe/sphere.h>
 
 // Draws as sphere_draw does and returns true; or draws nothing and returns
-// false for a map with a row too wide for its byte indices (textures wider
-// than 511), which the plain draw then takes.
+// false for a map without the vector draws' rows (one filled in by hand),
+// which the plain draw then takes.
 bool sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t phase);

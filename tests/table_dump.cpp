@@ -7,7 +7,8 @@
 // width it handles as a hash over all entries, with the frames it draws
 // from them at a few phases (the web build draws them its own way); their
 // row starts, which alone depend on the height, for many heights at a few
-// widths.
+// widths; and the plasma's texture at many phases (the web build fills it
+// its own way too).
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/sphere.h>
@@ -37,20 +38,42 @@ uint8_t* noisy_texture()
     return block;
 }
 
-// The whole screen frame after drawing on a patterned one, which shows any
-// pixel the draw should not have touched. The phases include the int16
-// extremes, which wrap the 16-bit texel indices across the block's end.
+// The whole of display memory after drawing on a patterned one, which
+// shows any pixel the draw should not have touched, in the screen frame or
+// past it. The phases include the int16 extremes, which wrap the 16-bit
+// texel indices across the block's end.
 uint64_t frames_hash(const SphereMap& map, int w)
 {
     static uint8_t* const texture = noisy_texture();
     Hash frames;
-    for (int phase : {0, 1, w / 2, w - 1, 32767, -32768}) {
+    for (int phase : {0, 1, w / 3, w / 2, w - 1, 32767, -32768}) {
         uint8_t* screen = pc_vram();
-        for (int i = 0; i < 64000; ++i) screen[i] = uint8_t(i * 7);
+        for (int i = 0; i < 65536; ++i) screen[i] = uint8_t(i * 7);
         sphere_draw(map, texture, int16_t(phase));
-        for (int i = 0; i < 64000; i += 2) frames.add(uint16_t(screen[i] | screen[i + 1] << 8));
+        for (int i = 0; i < 65536; i += 2) frames.add(uint16_t(screen[i] | screen[i + 1] << 8));
     }
     return frames.value;
+}
+
+// The plasma's texture block, filled on a patterned one from a wave table
+// whose entries all differ, at phases that between them take every value
+// of each phase and wrap its counters early, late and not at all.
+void print_plasmas()
+{
+    uint8_t* const was = texture;
+    texture = pc_segment_alloc();
+    for (int i = 0; i < 256; ++i) wave_table[i] = uint8_t(i * 167 + 13);
+    for (int k = 0; k < 256; ++k) {
+        phase1 = uint8_t(k), phase2 = uint8_t(255 - k), phase3 = uint8_t(k * 7 + 3), phase4 = uint8_t(k * 29 + 11);
+        for (int i = 0; i < 65536; ++i) texture[i] = uint8_t(i * 7);
+        render_plasma();
+        Hash block;
+        for (int i = 0; i < 65536; i += 2) block.add(uint16_t(texture[i] | texture[i + 1] << 8));
+        std::printf("plasma %d %d %d %d: %016llx\n", phase1, phase2, phase3, phase4,
+                    static_cast<unsigned long long>(block.value));
+    }
+    pc_segment_free(texture);
+    texture = was;
 }
 
 template <typename T> void print_table(const char* name, const T* table, int n)
@@ -101,6 +124,7 @@ int main()
     }
     // The tallest picture of each width that still fits 65 532 texels.
     for (int w = 1; w <= sphere_max_width; ++w) print_sphere(w, 65532 / w);
+    print_plasmas();
     for (int w : {7, 255, 320, 1143})
         for (int h = 1; h <= 65532 / w && h <= 400; ++h) print_row_starts(w, h);
     return 0;

@@ -20,7 +20,7 @@ const path = require("node:path");
 
 const parse = source => acorn.parse(source, {ecmaVersion: "latest", allowAwaitOutsideFunction: true});
 // The browser's own names that node lacks.
-const browserNames = new Set(["window", "document", "navigator", "self", "location"]);
+const browserNames = new Set(["window", "document", "navigator", "self", "location", "ImageData"]);
 
 // The names declared at the top of the module's own scope, where a
 // --pre-js file and the EM_JS functions run: the scope that declares Module.

@@ -14,27 +14,42 @@
 #include <globe/settings.h>
 
 #include <emscripten.h>
+#include <wasm_simd128.h>
 
+#include <algorithm>
 #include <cerrno>   // program_invocation_short_name
 #include <cstring>
 
 namespace {
 // The picture as the page shows it: each pixel's colour as the canvas takes
 // it (red, green, blue, opaque), from the DAC widened to 8 bits by the
-// machine's one colour rule; and the colour indices and widened palette it
-// came from, which the page keeps for screenshots.
+// machine's one colour rule, which the canvas is given as an ImageData over
+// this module's memory (made again only when the memory has grown), with
+// the rectangle of it that changed; and the colour indices and widened
+// palette it came from, which the page copies out only for a screenshot.
 EM_JS(void, page_graphics_begin, (), { Module.page.graphicsBegin(); });
-EM_JS(void, page_frame, (const uint8_t* pixels, const uint8_t* palette, const uint8_t* rgba), {
-    Module.page.frame(HEAPU8.slice(pixels, pixels + 64000), HEAPU8.slice(palette, palette + 768),
-                      new Uint8ClampedArray(HEAPU8.buffer, rgba, 256000));
+EM_JS(void, page_frame,
+      (const uint8_t* pixels, const uint8_t* palette, const uint8_t* rgba, int x, int y, int width, int height), {
+    if (!Module.pageShown || Module.pageShown.image.data.buffer !== HEAPU8.buffer)
+        Module.pageShown = {
+            image: new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 256000), 320, 200),
+            pixels: function() { return HEAPU8.slice(pixels, pixels + 64000); },
+            palette: function() { return HEAPU8.slice(palette, palette + 768); },
+        };
+    Module.page.frame(Module.pageShown, x, y, width, height);
 });
 // The VGA scanned out the frame the page shows already.
 EM_JS(void, page_frame_again, (), { Module.page.frameAgain(); });
+// The last frame, whose indices and palette the page keeps as copies: the
+// run is over.
 EM_JS(void, page_graphics_end,
       (const uint8_t* pixels, const uint8_t* palette, const uint8_t* rgba, const char* screenshot), {
-    Module.page.graphicsEnd(HEAPU8.slice(pixels, pixels + 64000), HEAPU8.slice(palette, palette + 768),
-                            new Uint8ClampedArray(HEAPU8.buffer, rgba, 256000),
-                            screenshot ? UTF8ToString(screenshot) : null);
+    var kept = HEAPU8.slice(pixels, pixels + 64000), keptPalette = HEAPU8.slice(palette, palette + 768);
+    Module.page.graphicsEnd({
+        image: new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, 256000), 320, 200),
+        pixels: function() { return kept; },
+        palette: function() { return keptPalette; },
+    }, screenshot ? UTF8ToString(screenshot) : null);
 });
 // The next key code the page holds, or -1.
 EM_JS(int, page_key, (), { return Module.page.key(); });
@@ -67,27 +82,54 @@ void sleep_ms(double ms)
 
 struct Shown {
     bool any = false;
+    uint8_t dac[768];
     uint8_t pixels[64000];
     uint8_t palette[768];
+    uint32_t colours[256];   // WebAssembly is little-endian: red is the lowest byte
     uint32_t rgba[64000];
 } shown;
 
+// The rectangle of the screen that changed: columns x ... x + width - 1 of
+// rows y ... y + height - 1.
+struct Changed {
+    int x, y, width, height;
+};
+
+constexpr int block = 16;   // pixels compared at once
+constexpr int row_blocks = 320 / block;
+
 // Whether the frame differs from the one shown; if so it becomes the one
-// shown, its colours worked out.
-bool show(const uint8_t* pixels, const uint8_t* dac)
+// shown, the colours of what changed worked out, and `changed` is where it
+// lies. In the same palette only the pixels that changed are coloured, 16
+// at a time, found by comparing them as vectors: a frame of the sphere
+// changes a few thousand of the 64 000.
+bool show(const uint8_t* pixels, const uint8_t* dac, Changed* changed)
 {
-    uint8_t palette[768];
-    for (int i = 0; i < 768; ++i) palette[i] = dac_widen(dac[i] & 0x3F);
-    if (shown.any && std::memcmp(shown.pixels, pixels, 64000) == 0 && std::memcmp(shown.palette, palette, 768) == 0)
-        return false;
-    shown.any = true;
-    std::memcpy(shown.pixels, pixels, 64000);
-    std::memcpy(shown.palette, palette, 768);
-    uint32_t colours[256];   // WebAssembly is little-endian: red is the lowest byte
-    for (int i = 0; i < 256; ++i)
-        colours[i] = 0xFF000000u | uint32_t(palette[3 * i + 2]) << 16 | uint32_t(palette[3 * i + 1]) << 8 |
-                     palette[3 * i];
-    for (int i = 0; i < 64000; ++i) shown.rgba[i] = colours[pixels[i]];
+    if (!shown.any || std::memcmp(shown.dac, dac, 768) != 0) {
+        shown.any = true;
+        std::memcpy(shown.dac, dac, 768);
+        for (int i = 0; i < 768; ++i) shown.palette[i] = dac_widen(dac[i] & 0x3F);
+        for (int i = 0; i < 256; ++i)
+            shown.colours[i] = 0xFF000000u | uint32_t(shown.palette[3 * i + 2]) << 16 |
+                               uint32_t(shown.palette[3 * i + 1]) << 8 | shown.palette[3 * i];
+        std::memcpy(shown.pixels, pixels, 64000);
+        for (int i = 0; i < 64000; ++i) shown.rgba[i] = shown.colours[pixels[i]];
+        *changed = {0, 0, 320, 200};
+        return true;
+    }
+    int left = row_blocks, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < 200; ++y)
+        for (int b = 0; b < row_blocks; ++b) {
+            const int at = 320 * y + block * b;
+            const v128_t now = wasm_v128_load(pixels + at);
+            if (wasm_i8x16_all_true(wasm_i8x16_eq(now, wasm_v128_load(shown.pixels + at)))) continue;
+            wasm_v128_store(shown.pixels + at, now);
+            for (int i = at; i < at + block; ++i) shown.rgba[i] = shown.colours[pixels[i]];
+            left = std::min(left, b), right = std::max(right, b), bottom = y;
+            if (top < 0) top = y;
+        }
+    if (bottom < 0) return false;
+    *changed = {block * left, top, block * (right - left + 1), bottom - top + 1};
     return true;
 }
 
@@ -95,15 +137,18 @@ void graphics_begin(uint64_t) { page_graphics_begin(); }
 
 void frame(const uint8_t* pixels, const uint8_t* dac, uint64_t)
 {
-    if (show(pixels, dac))
-        page_frame(shown.pixels, shown.palette, reinterpret_cast<const uint8_t*>(shown.rgba));
+    Changed changed;
+    if (show(pixels, dac, &changed))
+        page_frame(shown.pixels, shown.palette, reinterpret_cast<const uint8_t*>(shown.rgba), changed.x, changed.y,
+                   changed.width, changed.height);
     else
         page_frame_again();
 }
 
 void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t)
 {
-    show(pixels, dac);
+    Changed changed;
+    show(pixels, dac, &changed);
     shown.any = false;   // the next graphics mode starts from a cleared screen
     const std::string& screenshot = display_settings().screenshot;
     page_graphics_end(shown.pixels, shown.palette, reinterpret_cast<const uint8_t*>(shown.rgba),

@@ -99,23 +99,23 @@ function pageHost(run) {
             screenSetMode("graphics");
             pageControls();
         },
-        frame(pixels, palette, rgba) {
+        frame(picture, x, y, width, height) {
             if (!run.alive) return;
-            screenShow(pixels, palette, rgba);
+            screenShow(picture, x, y, width, height);
             ++run.drawCount;
             if (++run.frameCount === 1) pageControls();
         },
         frameAgain() {
             if (run.alive) ++run.frameCount;
         },
-        graphicsEnd(pixels, palette, rgba, screenshot) {
+        graphicsEnd(picture, screenshot) {
             if (!run.alive) return;
-            screenShow(pixels, palette, rgba);
+            screenShow(picture);
             pageRecordStop();
             screenSetMode("text");
             pageControls();
             if (screenshot)
-                pngIndexed(pixels, palette).then(png => pageKeepScreenshot(run, png, screenshot));
+                pngIndexed(picture.pixels(), picture.palette()).then(png => pageKeepScreenshot(run, png, screenshot));
         },
         key() { return run.keys.length ? run.keys.shift() : -1; },
         sleep(ms) {
@@ -200,8 +200,9 @@ function pageDownload(blob, name) {
 }
 
 function pageScreenshot() {
-    const {pixels, palette} = screenState;
-    if (pixels) pngIndexed(pixels, palette).then(png => pageDownload(png, `${pageState.run.program}.png`));
+    const {picture} = screenState;
+    if (picture)
+        pngIndexed(picture.pixels(), picture.palette()).then(png => pageDownload(png, `${pageState.run.program}.png`));
 }
 
 function pageRecordStart() {
@@ -235,7 +236,7 @@ function pageRecordStop() {
 function pageControls() {
     const run = pageState.run, graphics = screenMonitor().dataset.mode === "graphics";
     const running = Boolean(run && run.alive && !run.ended);
-    document.getElementById("shoot").disabled = !(run && run.alive && graphics && screenState.pixels);
+    document.getElementById("shoot").disabled = !(run && run.alive && graphics && screenState.picture);
     document.getElementById("escape").disabled = !running;
     document.getElementById("again").disabled = !pageCanRunAgain();
     document.getElementById("save").disabled = !pageState.made;

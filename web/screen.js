@@ -13,8 +13,7 @@ const screenState = {
     rows: [],          // TEXT_ROWS arrays of characters
     row: 0,
     column: 0,
-    pixels: null,      // the picture shown: colour indices and 8-bit palette
-    palette: null,
+    picture: null,     // the picture shown, as screenShow takes it
     frame: document.getElementById("screen"),   // the picture at its own size
     // Opaque, as the monitor is: the compositor then copies the picture
     // scaled instead of blending it, a third of the work.
@@ -88,16 +87,18 @@ function textFit() {
     text.style.transform = `scale(${sx}, ${sy})`;
 }
 
-// A frame from the program, kept, and drawn from its colours: `rgba`, a
-// pixel's red, green, blue and alpha bytes, valid only during the call.
-function screenShow(pixels, palette, rgba) {
-    screenState.pixels = pixels;
-    screenState.palette = palette;
-    screenState.context.putImageData(new ImageData(rgba, 320, 200), 0, 0);
+// A frame from the program, kept, and drawn from its colours: `picture`
+// holds them as `image`, an ImageData (valid only during the call), and
+// reads the colour indices and 8-bit palette they came from as copies, with
+// pixels() and palette(); only the rectangle x, y, width, height of it
+// differs from the frame shown before (the whole picture when not given).
+function screenShow(picture, x = 0, y = 0, width = 320, height = 200) {
+    screenState.picture = picture;
+    screenState.context.putImageData(picture.image, 0, 0, x, y, width, height);
 }
 
 function screenClearPicture() {
-    screenState.pixels = screenState.palette = null;
+    screenState.picture = null;
     screenState.context.clearRect(0, 0, 320, 200);
 }
 

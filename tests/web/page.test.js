@@ -269,7 +269,7 @@ describe("the screen and its buttons", () => {
                     const shown = canvas.getBoundingClientRect();
                     return {ratio: tube.width / tube.height, width: canvas.width, height: canvas.height,
                             filled: shown.width === tube.width && shown.height === tube.height,
-                            palette: [...screenState.palette],
+                            palette: [...screenState.picture.palette()],
                             inside: {x: Math.ceil(shown.left), y: Math.ceil(shown.top),
                                      width: Math.floor(shown.right) - Math.ceil(shown.left),
                                      height: Math.floor(shown.bottom) - Math.ceil(shown.top)}};
@@ -294,6 +294,32 @@ describe("the screen and its buttons", () => {
         }
     });
 
+    // Each frame puts on the canvas only the part that changed: looked at
+    // while the program runs, between its frames, the canvas holds the
+    // colours of the frame's indices in its palette, pixel for pixel.
+    for (const c of [{program: "plasmaglobe", query: {}},
+                     {program: "rawglobe", query: {program: "rawglobe", name: "earth"}}])
+        test(`${c.program}: the canvas shows each frame whole as it runs`, async () => {
+            const page = await openPage(c.query);
+            await support.waitForMode(page, "graphics");
+            for (let look = 0; look < 5; ++look) {
+                await page.waitForFunction(n => pageState.run.drawCount > n, 10 * look + 2);
+                const wrong = await page.evaluate(() => {
+                    const pixels = screenState.picture.pixels(), palette = screenState.picture.palette();
+                    const shown = screenState.frame.getContext("2d").getImageData(0, 0, 320, 200).data;
+                    for (let i = 0; i < 64000; ++i) {
+                        const want = [...palette.subarray(3 * pixels[i], 3 * pixels[i] + 3), 255];
+                        if (want.some((v, k) => shown[4 * i + k] !== v))
+                            return `(${i % 320}, ${Math.floor(i / 320)}) is ${[...shown.subarray(4 * i, 4 * i + 4)]}, ` +
+                                   `its frame's colour ${want} (frame ${pageState.run.drawCount})`;
+                    }
+                    return null;
+                });
+                assert.equal(wrong, null);
+            }
+            await page.close();
+        });
+
     // At 35 frames a second the VGA scans out each of the program's frames
     // about twice; the page draws each once, and leaves it for the second.
     test("a frame the VGA scans out again is not drawn again", async () => {
@@ -314,7 +340,7 @@ describe("the screen and its buttons", () => {
         await support.waitForMode(page, "graphics");
         await page.waitForFunction(() => pageState.run.frameCount > 10);
         const [[download], shown] = await Promise.all([support.downloads(page), page.evaluate(() => {
-            const {pixels, palette} = screenState;
+            const pixels = screenState.picture.pixels(), palette = screenState.picture.palette();
             document.getElementById("shoot").click();
             return Array.from(pixels, i => [...palette.subarray(i * 3, i * 3 + 3)]).flat();
         })]);
