@@ -47,7 +47,7 @@ constexpr int frame_wait_ms = 250;   // a terminal that takes no more is not wai
 // The input is quiet once nothing more came for this long (a paste's
 // writer sends more as soon as there is room); what streams in is
 // discarded for this long at most.
-constexpr int quiet_ms = 250, discard_at_most_ms = 10000;
+constexpr int quiet_ms = 1000, discard_at_most_ms = 30000;
 
 const char enter_screen[] = "\x1b[?1049h\x1b[?25l";
 const char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";

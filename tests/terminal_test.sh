@@ -191,7 +191,7 @@ tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe; echo \$? >$work/pa
 wait_for cells "$coloured" || fail "no coloured cells before the paste"
 tm load-buffer "$work/paste"
 tm paste-buffer -t globe
-for _ in $(seq 300); do [ -s "$work/paste-status" ] && break; sleep 0.1; done
+for _ in $(seq 600); do [ -s "$work/paste-status" ] && break; sleep 0.1; done
 [ "$(cat "$work/paste-status" 2>/dev/null)" = 0 ] || fail "the paste did not end plasmaglobe with status 0"
 tm send-keys -t globe 'clear; echo pasted-$((6*7))' Enter
 created() { ls "$work" | grep -c '^created-' || true; }
