@@ -16,7 +16,8 @@
 // key's sequence does, and is dropped if that never comes (unless it may be
 // the start of a key's, a lone Escape above all, which counts as typed);
 // one longer than an answer is passed over, not held, until its end or a
-// pause as long as that wait.
+// pause as long as that wait. A bracketed paste's marks are no keys either:
+// they tell the terminal whether a paste is still coming.
 #include "stdin_keys.h"
 
 #include "key_table.h"
@@ -150,6 +151,12 @@ void push_bytes(const std::string& bytes, bool finished)
             }
         }
         if (from_terminal && bytes[i] == 27) {
+            const std::string_view rest(bytes.data() + i, bytes.size() - i);
+            if (rest.starts_with(terminal_paste_start) || rest.starts_with(terminal_paste_end)) {
+                terminal_paste_mark(rest[4] == '0');
+                i += std::string_view(terminal_paste_start).size() - 1;
+                continue;
+            }
             size_t len = 0;
             const ConsoleKey* key = nullptr;
             Match m = match_sequence(bytes.data() + i + 1, bytes.size() - i - 1, &len, &key);

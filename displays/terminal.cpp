@@ -8,7 +8,9 @@
 // is always put back: when asked, at exit, and on the signals signals.cpp
 // catches, which also set it up again after Ctrl+Z and fg. At the end,
 // input the program never read is discarded, so that nothing typed or
-// pasted at it reaches the shell.
+// pasted at it reaches the shell. Pastes are asked to come bracketed (DEC
+// mode 2004), so that the rest of one is drained to its end however slowly
+// it streams; one without brackets is drained until the input is quiet.
 #include "terminal.h"
 
 #include "signals.h"
@@ -46,11 +48,15 @@ static_assert(std::atomic<bool>::is_always_lock_free, "flags a signal handler re
 constexpr int frame_wait_ms = 250;   // a terminal that takes no more is not waited for longer
 // The input is quiet once nothing more came for this long (a paste's
 // writer sends more as soon as there is room); what streams in is
-// discarded for this long at most.
+// discarded for this long at most. A bracketed paste is drained until its
+// end mark, unless nothing at all comes for the longer wait.
 constexpr int quiet_ms = 1000, discard_at_most_ms = 30000;
+constexpr int paste_quiet_ms = 10000, paste_at_most_ms = 300000;
+// A bracketed paste begun (its start mark read) and not yet ended.
+std::atomic<bool> paste_open;
 
-const char enter_screen[] = "\x1b[?1049h\x1b[?25l";
-const char leave_screen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+const char enter_screen[] = "\x1b[?1049h\x1b[?25l\x1b[?2004h";
+const char leave_screen[] = "\x1b[?2004l\x1b[0m\x1b[?25h\x1b[?1049l";
 const char black_background[] = "\x1b]11;rgb:00/00/00\x1b\\", own_background[] = "\x1b]111\x1b\\";
 const char clear_screen[] = "\x1b[2J";
 volatile sig_atomic_t background_set;
@@ -93,22 +99,46 @@ int64_t monotonic_ms()
     return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// Follows the paste marks in what is read, across reads.
+struct PasteMarks {
+    size_t start_seen = 0, end_seen = 0;   // how much of each mark the last bytes were
+    void take(const char* p, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            start_seen = p[i] == terminal_paste_start[start_seen] ? start_seen + 1 : p[i] == terminal_paste_start[0];
+            end_seen = p[i] == terminal_paste_end[end_seen] ? end_seen + 1 : p[i] == terminal_paste_end[0];
+            if (start_seen == sizeof terminal_paste_start - 1) paste_open = true, start_seen = 0;
+            if (end_seen == sizeof terminal_paste_end - 1) paste_open = false, end_seen = 0;
+        }
+    }
+};
+
 // What was typed or pasted and never read, discarded; with `drain` also
-// what streams in until the input is quiet, read while the keys are still
-// raw so that none of it is echoed.
+// what streams in until the input is quiet, or, within a bracketed paste,
+// until its end, read while the keys are still raw so that none of it is
+// echoed.
 void discard_input(bool drain)
 {
     if (!keys_raw) return;
     pollfd fd{keys_fd, POLLIN, 0};
-    const int64_t until = drain ? monotonic_ms() + discard_at_most_ms : 0;
-    for (int wait = 0; keys_fd >= 0 && drain && poll(&fd, 1, wait) > 0 && monotonic_ms() < until; wait = quiet_ms) {
+    const int64_t start = monotonic_ms();
+    PasteMarks marks;
+    for (int wait = paste_open ? paste_quiet_ms : 0; keys_fd >= 0 && drain;) {
+        const bool in_paste = paste_open;
+        if (monotonic_ms() - start >= (in_paste ? paste_at_most_ms : discard_at_most_ms)) break;
+        if (poll(&fd, 1, wait) <= 0) break;
         char bytes[65536];
         ssize_t n = read(keys_fd, bytes, sizeof bytes);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) break;   // hung up
+        if (n > 0) marks.take(bytes, size_t(n));
+        if (in_paste && !paste_open) break;   // its end: what follows is typed after it
+        wait = paste_open ? paste_quiet_ms : quiet_ms;
     }
     tcflush(STDIN_FILENO, TCIFLUSH);
 }
 }
+
+void terminal_paste_mark(bool start) { paste_open = start; }
 
 void terminal_put_back_at_end(bool drain)
 {

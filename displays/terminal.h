@@ -30,7 +30,14 @@ void terminal_set_up_again();
 // read is discarded, so that none of it reaches the shell; with `drain`,
 // also what still streams in (the rest of a paste the terminal held back),
 // until the input is quiet. Safe in a signal handler without `drain`.
+// A bracketed paste's drain runs until its end mark, or until nothing at
+// all comes for 10 s.
 void terminal_put_back_at_end(bool drain);
+// The marks a terminal sets around a paste once asked to (DEC mode 2004),
+// which the screen entered asks for.
+inline constexpr char terminal_paste_start[] = "\x1b[200~", terminal_paste_end[] = "\x1b[201~";
+// The key reader saw a paste's start mark (`start`) or its end mark.
+void terminal_paste_mark(bool start);
 void terminal_drawing_resume();
 // For the thread that draws on the alternate screen: as terminal_write,
 // but while the drawing is held nothing is written, and `dropped` says so;

@@ -44,10 +44,11 @@ fail() { echo "FAIL ($terminal): $*"; cat "$work/err" 2>/dev/null; keep_shots; e
 passed() { echo "$terminal test passed$*"; keep_shots; exit 0; }
 
 "$bin/terminal_shot" bands "$work/bands" || fail "no texture"
-# 700 frames, 10 s at 70 a second: time to look, then the run ends by
-# itself and writes its recording.
-run=(env GLOBE_VIDEO=terminal GLOBE_FRAMES=700 GLOBE_RECORD="$work/rec.gif" "$bin/rawglobe" "$work/bands")
-inside="${run[*]@Q} 2>$work/err"
+# 1050 frames, 15 s at 70 a second: time to look, then the run ends by
+# itself and writes its recording. The looks begin once the terminal (and
+# tmux) is up and the run starts, which a loaded machine may take long for.
+run=(env GLOBE_VIDEO=terminal GLOBE_FRAMES=1050 GLOBE_RECORD="$work/rec.gif" "$bin/rawglobe" "$work/bands")
+inside="touch $work/started; ${run[*]@Q} 2>$work/err"
 expect=sharp
 blocks=
 # Sizes that make each VGA pixel 3 x 4 of the terminal's pixels (8 x 17
@@ -63,7 +64,7 @@ case $terminal in
     sock="$work/tmux.sock"
     tmux_do() { "${tmux[@]}" -S "$sock" "$@"; }
     trap 'tmux_do kill-server 2>/dev/null || true; for p in "${stop_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
-    in_tmux=("${tmux[@]}" -S "$sock" -f "$work/tmux.conf" new-session -s globe bash -c "${GLOBE_TEST_TMUX_RUN:-} $inside; sleep 30")
+    in_tmux=("${tmux[@]}" -S "$sock" -f "$work/tmux.conf" new-session -s globe bash -c "touch $work/started; ${GLOBE_TEST_TMUX_RUN:-} ${run[*]@Q} 2>$work/err; sleep 30")
     ;;
 esac
 case $terminal in
@@ -86,6 +87,8 @@ stop_pids+=($term_pid)
 # The picture, once two looks a moment apart see the same lit box clear of
 # the window's edges (before the program, the terminal's own background
 # may be lit all over); then looks kept until the run ends.
+for _ in $(seq 600); do [ -e "$work/started" ] && break; kill -0 $term_pid 2>/dev/null || break; sleep 0.1; done
+[ -e "$work/started" ] || fail "the run did not start in the terminal within 60 s"
 last=
 for _ in $(seq 40); do
   kill -0 $term_pid 2>/dev/null || fail "the terminal ended before it showed the picture"
@@ -109,7 +112,7 @@ for look in 1 2 3 4 5; do
   "$bin/xgrab" globe 0.05 "$work/shot-$look.png" >/dev/null 2>&1 || fail "no look at the window"
   sleep 0.3
 done
-for _ in $(seq 200); do [ -s "$work/rec.gif" ] && break; sleep 0.1; done
+for _ in $(seq 400); do [ -s "$work/rec.gif" ] && break; sleep 0.1; done
 [ -s "$work/rec.gif" ] || fail "the run did not end with its recording"
 if [ "${terminal#*-}" = tmux ] && ! grep -aq $'\eP0;1;0q' "$work/sent"; then
   grep -aq $'\e\\[38;' "$work/sent" || fail "neither a sixel image nor coloured symbols sent"

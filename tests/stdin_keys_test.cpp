@@ -2,7 +2,8 @@
 // stdin_keys_test.cpp - keys typed into a terminal (a pseudo-terminal on
 // standard input), as the programs read them without a window: escape
 // sequences become 0 and a scan code also when they arrive in two parts,
-// an Escape that nothing follows is the Escape key (a sequence cut at the
+// the marks around a bracketed paste are no keys, an Escape that nothing
+// follows is the Escape key (a sequence cut at the
 // end of a paste's read waits longer for its rest), and a poll takes all
 // that is waiting, the keyboard keeping the first fifteen keys. Every
 // sequence of the console's key table gives that key's codes.
@@ -57,6 +58,7 @@ TEST_F(TypedKeys, ASequenceInTwoPartsIsOneKey)
         {"Up after two letters, split after its Escape", "ab\x1b", "[A", {'a', 'b'}, {0, 72}},
         {"F1, split inside", "\x1bO", "P", {}, {0, 59}},
         {"F12, split before its last byte", "\x1b[24", "~z", {}, {0, 134, 'z'}},
+        {"a paste's marks, no keys, the start split", "\x1b[20", "0~xy\x1b[201~", {}, {'x', 'y'}},
     };
     for (const Case& c : cases) {
         type(c.first);

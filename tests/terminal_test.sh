@@ -6,8 +6,8 @@
 # with the cursor shown and echo on, and the shell goes on working; after
 # fg the picture is back and one key ends it (a few times over); Ctrl+C
 # while recording leaves a recording that decodes whole; a paste far larger
-# than the program reads ends it, and none of the rest reaches the shell
-# (lines that would each create a file create none); each frame is sent
+# than the program reads ends it, bracketed or not, and none of the rest
+# reaches the shell (lines that would each create a file create none); each frame is sent
 # as one synchronised update. At 256 and 16 colours the black around the
 # globe is plain black cells: no cell outside it carries a symbol. A
 # terminal that cannot place its cursor gets no drawing: by default the run
@@ -181,23 +181,33 @@ for term in tmux-256color linux; do
   ' "$work/black-$term" || { cat "$work/black-$term"; fail "TERM=$term: black is not plain black cells"; }
 done
 
-# 8 MB of lines that would each create a file, pasted at plasmaglobe: its
-# first byte ends the run, and the rest, which the program never reads,
-# is discarded, never run by the shell. The marker typed once the run has
-# ended runs after every pasted line that reached the shell.
-start_shell paste
-for i in $(seq 200000); do echo "touch $work/created-$i"; done >"$work/paste"
-tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe; echo \$? >$work/paste-status" Enter
-wait_for cells "$coloured" || fail "no coloured cells before the paste"
-tm load-buffer "$work/paste"
-tm paste-buffer -t globe
-for _ in $(seq 600); do [ -s "$work/paste-status" ] && break; sleep 0.1; done
-[ "$(cat "$work/paste-status" 2>/dev/null)" = 0 ] || fail "the paste did not end plasmaglobe with status 0"
-tm send-keys -t globe 'clear; echo pasted-$((6*7))' Enter
+# Lines that would each create a file, pasted at plasmaglobe: its first
+# byte ends the run, and the rest, which the program never reads, is
+# discarded, never run by the shell: 8 MB pasted as tmux's paste key does
+# (bracketed, as the program asks for: drained to the paste's end however
+# slowly it streams), and 400 kB without the marks (drained until the input
+# is quiet). The marker typed once the run has ended runs after every
+# pasted line that reached the shell.
 created() { ls "$work" | grep -c '^created-' || true; }
-wait_for screen '^pasted-42$' || fail "the shell does not answer after the paste ($(created) of the pasted lines run)"
-[ "$(created)" -eq 0 ] || fail "the shell ran $(created) of the pasted lines"
-tm kill-server
+paste_at_plasmaglobe() {
+  local lines=$1 bracketed=$2
+  start_shell "paste-$lines"
+  for i in $(seq "$lines"); do echo "touch $work/created-$i"; done >"$work/paste"
+  rm -f "$work/paste-status"
+  tm send-keys -t globe "GLOBE_VIDEO=terminal $bin/plasmaglobe; echo \$? >$work/paste-status" Enter
+  wait_for cells "$coloured" || fail "no coloured cells before the paste"
+  tm load-buffer "$work/paste"
+  tm paste-buffer $bracketed -t globe
+  for _ in $(seq 600); do [ -s "$work/paste-status" ] && break; sleep 0.1; done
+  [ "$(cat "$work/paste-status" 2>/dev/null)" = 0 ] || fail "the paste (${bracketed:-no marks}) did not end plasmaglobe with status 0"
+  tm send-keys -t globe 'clear; echo pasted-$((6*7))' Enter
+  wait_for screen '^pasted-42$' ||
+    fail "the shell does not answer after the paste (${bracketed:-no marks}; $(created) of the pasted lines run)"
+  [ "$(created)" -eq 0 ] || fail "the shell ran $(created) of the pasted lines (${bracketed:-no marks})"
+  tm kill-server
+}
+paste_at_plasmaglobe 200000 -p
+paste_at_plasmaglobe 10000 ""
 
 # The default kind: tmux's answer to the primary device attributes names
 # sixel graphics (4) or not; the run draws sixel images or coloured cells.
