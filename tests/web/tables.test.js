@@ -4,10 +4,11 @@
 // the sphere's tables for every width and the frames it draws from them at
 // a few phases, drawn in the web build by its own vector path at every
 // width, their row starts for many heights), under node and in the browser,
-// whose engine compiles the WebAssembly another way; fills the plasma's texture as
-// the native build does at many phases (by its own vector loops), and the
-// jitter generator gives the same numbers: WebAssembly's long double is not
-// the x87's 80-bit format, and its C library's rand is another.
+// whose engine compiles the WebAssembly another way; fills the plasma's
+// texture as the native build does at many phases (by its own vector
+// loops); and the jitter generator gives the same numbers: WebAssembly's
+// long double is not the x87's 80-bit format, and its C library's rand is
+// another.
 "use strict";
 
 const assert = require("node:assert/strict");
