@@ -342,16 +342,17 @@ void present_terminal(const uint8_t* frame, const uint8_t* dac)
 }
 
 // The kind of picture the terminal gets where it is asked: its own kind;
-// in tmux, sixel where tmux draws it itself (unless the terminal outside,
-// where it can be asked, has none, when tmux would show a stand-in),
-// else what the terminal outside has, through the passthrough.
+// in tmux, sixel where tmux draws it itself and the terminal outside shows
+// it (as that terminal answered, else as tmux says; elsewhere tmux would
+// show a stand-in), else what the terminal outside has, through the
+// passthrough.
 ChafaPixelMode told_pixel_mode(const TerminalTold& told, Multiplexer multiplexer)
 {
     const TerminalAnswers& own = told.own;
     const TerminalAnswers& outside = told.outside;
     if (multiplexer == Multiplexer::none)
         return own.kitty ? CHAFA_PIXEL_MODE_KITTY : own.sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_SYMBOLS;
-    if (own.sixel && (!outside.answered || outside.sixel)) return CHAFA_PIXEL_MODE_SIXELS;
+    if (own.sixel && (outside.answered ? outside.sixel : told.client.sixel)) return CHAFA_PIXEL_MODE_SIXELS;
     if (outside.cursor_row <= 0) return CHAFA_PIXEL_MODE_SYMBOLS;   // the pane's place not known: nothing placed outside
     return outside.kitty ? CHAFA_PIXEL_MODE_KITTY : outside.sixel ? CHAFA_PIXEL_MODE_SIXELS : CHAFA_PIXEL_MODE_SYMBOLS;
 }

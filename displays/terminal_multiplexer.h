@@ -7,6 +7,10 @@
 // it answers itself or passes on is asked. And tmux's passthrough: a
 // sequence wrapped so that tmux hands it to the terminal it runs in, where
 // its allow-passthrough option is on (and drops it where it is off).
+// tmux says it has sixel graphics (3.4 and later built with them) whatever
+// terminal shows its pane, and shows a stand-in where that terminal has
+// none: what that terminal can do, and whether the passthrough is on, tmux
+// tells its own command.
 #pragma once
 
 #include <string>
@@ -15,6 +19,17 @@ enum class Multiplexer { none, tmux, screen };
 
 // The multiplexer this run's terminal is, by TMUX, STY and TERM.
 Multiplexer terminal_multiplexer();
+
+// What tmux says of the terminal its pane is shown on (the client seen
+// last) and of the pane's passthrough, asked with `tmux display-message`
+// of the server TMUX names: not known outside tmux, without the command,
+// or when it has not answered within a second.
+struct TmuxClient {
+    bool known = false;
+    bool sixel = false;         // the terminal shows sixel images
+    bool passthrough = false;   // allow-passthrough on
+};
+TmuxClient terminal_tmux_client();
 
 // Appends `sequence` to `out` wrapped in tmux's passthrough (DCS tmux; ...
 // ST, its Escapes doubled).

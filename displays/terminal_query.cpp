@@ -217,10 +217,10 @@ void terminal_answers_end(TerminalAnswers* answers) { hand_on(answers, true); }
 namespace {
 // Writes `ask` and reads what comes until `a` has the device attributes'
 // answer or terminal_answers_wait_ms has passed.
-void ask_and_wait(const std::string& ask, TerminalAnswers* a)
+void ask_and_wait(const std::string& ask, TerminalAnswers* a, int wait_ms = terminal_answers_wait_ms)
 {
     if (!terminal_write(ask.data(), ask.size())) return;
-    const auto until = steady::now() + std::chrono::milliseconds(terminal_answers_wait_ms);
+    const auto until = steady::now() + std::chrono::milliseconds(wait_ms);
     while (!a->answered) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - steady::now());
         if (left.count() <= 0 || !read_some(int(left.count()), a)) break;
@@ -229,15 +229,17 @@ void ask_and_wait(const std::string& ask, TerminalAnswers* a)
 }
 
 // tmux asked `own` with the pane's cursor at its top left cell, and once it
-// has answered, the terminal outside `outside` through the passthrough,
-// with where that cursor is there.
+// has answered, the terminal outside `outside` through the passthrough
+// (unless tmux says it is off), with where that cursor is there.
 void ask_tmux_and_outside(const std::string& own, const std::string& outside, TerminalTold* told)
 {
+    static const TmuxClient client = terminal_tmux_client();
+    told->client = client;
     ask_and_wait(cursor_home + own + attributes_query, &told->own);
-    if (!told->own.answered) return;
+    if (!told->own.answered || (client.known && !client.passthrough)) return;
     std::string through;
     terminal_through_tmux(outside + cursor_place_query + attributes_query, through);
-    ask_and_wait(through, &told->outside);
+    ask_and_wait(through, &told->outside, client.known ? terminal_outside_wait_ms : terminal_answers_wait_ms);
 }
 }
 

@@ -37,16 +37,22 @@ struct TerminalAnswers {
 // off).
 struct TerminalTold {
     TerminalAnswers own, outside;
+    TmuxClient client;   // in tmux, what its command tells
 };
 
 // How long the answers are awaited, and the longest answer held whole:
 // a longer one is passed over (never read as keys) but not read.
 constexpr int terminal_answers_wait_ms = 100;
+// The terminal outside tmux, where tmux says its passthrough is on, is
+// waited for longer: its answer is sure to come.
+constexpr int terminal_outside_wait_ms = 1000;
 constexpr size_t terminal_answer_at_most = 256;
 
 // Asks the terminal on standard input and output (never one that is not on
 // both), waiting at most terminal_answers_wait_ms for its answers (in tmux,
-// as long again for the terminal's outside); keys typed meanwhile are
+// as long again for the terminal's outside, or terminal_outside_wait_ms
+// where tmux says its passthrough is on; none where it says it is off);
+// keys typed meanwhile are
 // handed on as typed. `cell_size` adds the question of the cell's size.
 // Inside `multiplexer` only what it answers or passes on is asked: in tmux
 // its device attributes and the cell's size, and the terminal outside

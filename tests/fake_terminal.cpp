@@ -97,7 +97,11 @@ FakeTerminal::FakeTerminal(std::vector<std::string> argv, std::vector<std::strin
                                     "PATH=/usr/bin:/bin"};
     for (char** e = environ; *e; ++e)
         if (passed_on(*e)) all.push_back(*e);
-    all.insert(all.end(), env.begin(), env.end());
+    for (const std::string& e : env) {   // a variable given replaces the one set above
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(all, [&](const std::string& a) { return a.starts_with(name); });
+        all.push_back(e);
+    }
     argv[0] = std::string(GLOBE_BIN_DIR) + "/" + argv[0];
     winsize size = scenario.size;
     pid = forkpty(&master, nullptr, nullptr, &size);

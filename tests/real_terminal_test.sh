@@ -17,6 +17,8 @@
 #                           image of its own (a tmux that does: sharp)
 #   xterm-tmux-passthrough  the same with allow-passthrough on: sharp, the
 #                           images sent through to the VT340
+#   xterm-plain-tmux        tmux in a plain xterm (no sixel): symbols, never
+#                           the stand-in a tmux with sixel shows there
 #   kitty-tmux-passthrough  tmux in kitty with allow-passthrough on: sharp,
 #                           kitty's images sent through
 #   xterm-white             a plain xterm (symbols) black on white: while
@@ -74,6 +76,7 @@ case $terminal in
     expect=white
     xterm -fa Monospace -fs 10 -bg white -fg black -T globe -geometry 150x40 -e bash -c "$inside; clear; printf '\e[?25l'; sleep 30" & ;;
   xterm-tmux*) "${xterm[@]}" -ti vt340 -geometry 130x50 -e "${in_tmux[@]}" & ;;
+  xterm-plain-tmux) "${xterm[@]}" -geometry 130x50 -e "${in_tmux[@]}" & ;;
   kitty-tmux*) "${kitty[@]}" "${in_tmux[@]}" 2>"$work/terminal.err" & ;;
   mlterm) mlterm --sb=false --bg=black --fg=white -g 110x45 --title globe -e bash -c "$inside" & ;;
   kitty) "${kitty[@]}" bash -c "$inside" 2>"$work/terminal.err" & ;;
@@ -114,11 +117,14 @@ for look in 1 2 3 4 5; do
 done
 for _ in $(seq 400); do [ -s "$work/rec.gif" ] && break; sleep 0.1; done
 [ -s "$work/rec.gif" ] || fail "the run did not end with its recording"
-if [ "${terminal#*-}" = tmux ] && ! grep -aq $'\eP0;1;0q' "$work/sent"; then
+if [ $terminal = xterm-plain-tmux ] && grep -aq $'\eP0;1;0q' "$work/sent"; then
+  fail "a sixel image sent to tmux in a terminal without sixel, which shows a stand-in"
+fi
+if [[ $terminal = *-tmux ]] && ! grep -aq $'\eP0;1;0q' "$work/sent"; then
   grep -aq $'\e\\[38;' "$work/sent" || fail "neither a sixel image nor coloured symbols sent"
   "$bin/terminal_shot" compare "$work/shot-1.png" "$work/rec.gif" >"$work/compare" &&
     fail "sharp, but no sixel image was sent: $(cat "$work/compare")"
-  passed " (symbols: tmux without passthrough draws no sixel image)"
+  passed " (symbols: this tmux draws no sixel image there)"
 fi
 for look in 1 2 3 4 5; do
   "$bin/terminal_shot" compare "$work/shot-$look.png" "$work/rec.gif" $blocks >"$work/compare" && { cat "$work/compare"; break; }

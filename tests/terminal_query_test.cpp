@@ -21,11 +21,15 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,7 +216,27 @@ size_t bare(const std::string& shown, const std::string& text)
 const std::string tmux_33 = "\x1b[?1;2c", tmux_35 = "\x1b[?1;2;4c", passthrough = "\x1bPtmux;";
 const std::string outside_sixel = "\x1b[?8452;2$y\x1b[?5;11;1R\x1b[?63;1;2;4;6c", outside_plain = "\x1b[?5;11;1R\x1b[?62;c",
                   outside_kitty = "\x1b_Gi=31;OK\x1b\\\x1b[?5;11;1R\x1b[?62;c";
-const std::string in_tmux = "TMUX=/tmp/tmux-0/default,1,0";
+// TMUX naming a server that is not there; with `says`, the tmux command
+// found first answers that, as tmux's display-message (the terminal
+// outside's features, then the pane's allow-passthrough).
+const std::string in_tmux = "TMUX=/nonexistent/tmux-0/default,1,0";
+std::string dir_made;
+std::vector<std::string> tmux_env(const std::string& says)
+{
+    std::vector<std::string> env = {in_tmux};
+    if (says.empty()) return env;
+    static const std::string dir = [] {
+        char name[] = "/tmp/fake-tmux-XXXXXX";
+        std::string made = mkdtemp(name) ? name : "";
+        std::ofstream(made + "/tmux") << "#!/bin/sh\nprintf '%s\\n' \"$GLOBE_TEST_TMUX_SAYS\"\n";
+        chmod((made + "/tmux").c_str(), 0755);
+        std::atexit([] { std::filesystem::remove_all(dir_made); });
+        return dir_made = made;
+    }();
+    env.push_back("PATH=" + dir + ":/usr/bin:/bin");
+    env.push_back("GLOBE_TEST_TMUX_SAYS=" + says);
+    return env;
+}
 // 80 x 24 of 10 x 20, all rows: the picture's top left cell is 8, 2, so at
 // 19, 7 outside (from 1).
 const std::string through_sixel = passthrough + "\x1b\x1b[7;19H\x1b\x1bP0;1;0q";
@@ -226,33 +250,43 @@ const std::string through_kitty = passthrough + "\x1b\x1b[7;19H\x1b\x1b_Ga=T";
 // on the terminal outside.
 TEST(AskingTheTerminal, InsideAMultiplexerOnlyWhatItAnswersOrPassesOn)
 {
+    const std::string sixel_client = "256,bpaste,RGB,sixel,title", plain_client = "256,bpaste,RGB,title";
     struct Case {
         const char* why;
-        std::string env;
+        std::vector<std::string> env;
         std::vector<Reply> replies;
         std::string draws;   // what the frames are drawn with, bare or through
         bool through;
+        bool outside_asked = true;
     } cases[] = {
-        {"tmux without sixel, passthrough off: symbols", in_tmux, {{tmux_33}}, cells, false},
-        {"tmux without sixel, passthrough on: sixel through to the terminal outside", in_tmux,
+        {"tmux without sixel, passthrough off: symbols", tmux_env(""), {{tmux_33}}, cells, false},
+        {"tmux without sixel, passthrough on: sixel through to the terminal outside", tmux_env(""),
          {{tmux_33}, {outside_sixel, -1, 1, 0, passthrough}}, through_sixel, true},
-        {"tmux without sixel, the terminal outside kitty: kitty through", in_tmux,
+        {"tmux without sixel, the terminal outside kitty: kitty through", tmux_env(""),
          {{tmux_33}, {outside_kitty, -1, 1, 0, passthrough}}, through_kitty, true},
-        {"tmux with sixel of its own, passthrough off: sixel, tmux draws it", in_tmux, {{tmux_35}},
-         sixel_image, false},
-        {"tmux with sixel, the terminal outside with it too: tmux draws it", in_tmux,
+        {"tmux with sixel, the terminal outside with it, passthrough off: tmux draws it",
+         tmux_env(sixel_client + " off"), {{tmux_35}}, sixel_image, false, false},
+        {"tmux with sixel, the terminal outside without, passthrough off: symbols, not tmux's stand-in",
+         tmux_env(plain_client + " off"), {{tmux_35}}, cells, false, false},
+        {"tmux with sixel, tmux's command not there, nothing answered outside: symbols", tmux_env(""),
+         {{tmux_35}}, cells, false},
+        {"tmux with sixel, the terminal outside with it too: tmux draws it", tmux_env(""),
          {{tmux_35}, {outside_sixel, -1, 1, 0, passthrough}}, sixel_image, false},
-        {"tmux with sixel, the terminal outside without: symbols", in_tmux,
+        {"tmux with sixel, the terminal outside without: symbols", tmux_env(""),
          {{tmux_35}, {outside_plain, -1, 1, 0, passthrough}}, cells, false},
-        {"tmux silent: symbols", in_tmux, {}, cells, false},
-        {"screen: nothing asked, symbols", "STY=1234.pts-0.host", {{"\x1b[?1;2c"}}, cells, false},
+        {"tmux with sixel, the terminal outside kitty, passthrough on: kitty through",
+         tmux_env(plain_client + " on"), {{tmux_35}, {outside_kitty, -1, 1, 0, passthrough}}, through_kitty, true},
+        {"tmux silent: symbols", tmux_env(""), {}, cells, false, false},
+        {"screen: nothing asked, symbols", {"STY=1234.pts-0.host"}, {{"\x1b[?1;2c"}}, cells, false, false},
     };
     for (const Case& c : cases) {
-        FakeTerminal t({"rawglobe", earth}, {c.env}, {c.why, c.replies, {24, 80, 800, 480}});
+        FakeTerminal t({"rawglobe", earth}, c.env, {c.why, c.replies, {24, 80, 800, 480}});
         ASSERT_TRUE(t.read_until(c.draws)) << c.why << ": not drawn with " << c.draws.substr(1);
         EXPECT_TRUE(t.frames_until(t.frames() + 3)) << c.why;
         EXPECT_EQ(bare(t.shown, kitty_question), std::string::npos) << c.why << ": the kitty query, which tmux takes for a title";
-        if (c.env.rfind("STY=", 0) == 0) {
+        EXPECT_EQ(t.shown.find(passthrough) != std::string::npos, c.outside_asked)
+            << c.why << (c.outside_asked ? ": the terminal outside not asked" : ": asked through a passthrough that is off");
+        if (c.env[0].rfind("STY=", 0) == 0) {
             EXPECT_EQ(t.shown.find(last_question), std::string::npos) << c.why << ": asked";
         } else {
             EXPECT_NE(bare(t.shown, last_question), std::string::npos) << c.why << ": tmux's attributes not asked";
@@ -280,7 +314,7 @@ TEST(AskingTheTerminal, InsideAMultiplexerOnlyWhatItAnswersOrPassesOn)
 // 41, 9 there.
 TEST(AskingTheTerminal, ThroughTmuxThePanesPlaceAskedAgainAfterAResize)
 {
-    FakeTerminal t({"rawglobe", earth}, {in_tmux},
+    FakeTerminal t({"rawglobe", earth}, tmux_env(""),
                    {"tmux, passthrough on", {{tmux_33}, {outside_sixel, -1, 1, 0, passthrough}}, {24, 80, 800, 480}});
     ASSERT_TRUE(t.read_until(through_sixel));
     size_t from = t.shown.size();

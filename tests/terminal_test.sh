@@ -209,8 +209,10 @@ paste_at_plasmaglobe() {
 paste_at_plasmaglobe 200000 -p
 paste_at_plasmaglobe 10000 ""
 
-# The default kind: tmux's answer to the primary device attributes names
-# sixel graphics (4) or not; the run draws sixel images or coloured cells.
+# The default kind in a tmux that no terminal shows (detached): coloured
+# cells, whether or not tmux's answer to the primary device attributes
+# names sixel graphics (4, as 3.4 and later built with them answer for
+# every terminal, showing a stand-in on those without).
 start_shell offers
 tm send-keys -t globe "was=\$(stty -g); stty -icanon -echo min 0 time 50; printf '\\e[c'; read -r -d c da; \
   stty \$was; echo \"offers \${da#*[?}.\"" Enter
@@ -218,8 +220,9 @@ wait_for screen '^offers .*\.$' || fail "tmux did not answer the primary device 
 offers=$(tm capture-pane -p -t globe | sed -n 's/^offers \(.*\)\.$/\1/p')
 tm pipe-pane -o -t globe "cat > $work/sent-offers"
 tm send-keys -t globe "env -u GLOBE_TERMINAL GLOBE_VIDEO=terminal GLOBE_FRAMES=70 $bin/rawglobe $earth; echo status \$?" Enter
-wait_for cells "$coloured" || [[ ";$offers;" == *";4;"* ]] || fail "no coloured cells by default, where tmux offers $offers"
+wait_for cells "$coloured" || fail "no coloured cells by default, where tmux offers $offers and no terminal shows it"
 wait_for screen '^status 0$' || fail "rawglobe did not end after its frames by default"
+! grep -aq $'\eP0;1;0q' "$work/sent-offers" || fail "a sixel image sent to a tmux that no terminal shows"
 tm kill-server
 sixels=$(grep -ac $'\eP[0-9;]*q"' "$work/sent-offers" || true)
 if [[ ";$offers;" == *";4;"* ]]; then
