@@ -222,14 +222,8 @@ tm pipe-pane -o -t globe "cat > $work/sent-offers"
 tm send-keys -t globe "env -u GLOBE_TERMINAL GLOBE_VIDEO=terminal GLOBE_FRAMES=70 $bin/rawglobe $earth; echo status \$?" Enter
 wait_for cells "$coloured" || fail "no coloured cells by default, where tmux offers $offers and no terminal shows it"
 wait_for screen '^status 0$' || fail "rawglobe did not end after its frames by default"
-! grep -aq $'\eP0;1;0q' "$work/sent-offers" || fail "a sixel image sent to a tmux that no terminal shows"
 tm kill-server
-sixels=$(grep -ac $'\eP[0-9;]*q"' "$work/sent-offers" || true)
-if [[ ";$offers;" == *";4;"* ]]; then
-  [ "$sixels" -gt 0 ] || fail "tmux offers sixel graphics ($offers), and no sixel image was sent"
-else
-  [ "$sixels" -eq 0 ] || fail "tmux offers no sixel graphics ($offers), and sixel images were sent"
-fi
+! grep -aq $'\eP[0-9;]*q"' "$work/sent-offers" || fail "sixel images sent to a tmux that no terminal shows (it offers $offers)"
 
 start_shell record
 tm send-keys -t globe "GLOBE_VIDEO=terminal GLOBE_RECORD=$work/rec.gif $bin/plasmaglobe; echo status \$?" Enter
