@@ -33,6 +33,7 @@
 #include <mutex>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,16 @@ struct SignalsHeld {
     }
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old, nullptr); }
 };
+
+// Whether an ending signal waits, held.
+bool ending_signal_pending()
+{
+    sigset_t waiting;
+    if (sigpending(&waiting) != 0) return false;
+    for (int s : ending_signals)
+        if (sigismember(&waiting, s) == 1) return true;
+    return false;
+}
 
 // Adds a path to the list the signal handlers remove, or takes it off.
 bool track(const std::string& path, bool live)
@@ -193,7 +204,18 @@ bool open_note(const std::string& path, bool create, int* out, std::string* erro
             return false;
         }
         // Advisory: on a file system without locks, runs are not kept apart.
-        flock(fd, LOCK_EX);
+        // The ending signals are held meanwhile, so another run's turn is
+        // waited for in steps: one of them pending gives up the wait, and
+        // takes effect once they are let through again.
+        const timespec step{0, 10000000};
+        while (flock(fd, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) {
+            if (ending_signal_pending()) {
+                close(fd);
+                *error = "cannot write " + path + ": stopped while another run was placing the same files";
+                return false;
+            }
+            nanosleep(&step, nullptr);
+        }
         if (lstat(path.c_str(), &there) == 0 && there.st_ino == held.st_ino && there.st_dev == held.st_dev) {
             *out = fd;
             return true;

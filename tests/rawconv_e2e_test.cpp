@@ -12,7 +12,15 @@
 #include "tests/sphere_reference.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -352,6 +360,44 @@ TEST(Rawconv, AFailedRunKeepsTheOldPairAsItWas)
     EXPECT_EQ(run_in(dir, {"garbage.gif", "out"}).status, 1);
     EXPECT_EQ(read_file(dir + "/out.raw"), (header(2, 1) + "\7\7"));
     EXPECT_EQ(read_file(dir + "/out.pal"), std::string(768, '\2'));
+}
+
+// A run that waits for another run on the same NAME to place its pair
+// (the other holding the note's lock, here stopped) still ends at Ctrl+C:
+// as the signal ends a program, with no temporary file left and the old
+// pair as it was.
+TEST(Rawconv, CtrlCEndsARunWaitingForAnotherToPlaceTheSamePair)
+{
+    std::string dir = temp_dir("waits");
+    write_file(dir + "/pic.tga", tga(16, 8, [](int x, int) { return Colour{uint8_t(x * 16), 0, 0}; }));
+    write_file(dir + "/out.raw", header(2, 1) + "\7\7");
+    write_file(dir + "/out.pal", std::string(768, '\2'));
+    int other = open((dir + "/out.placing").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);   // the other run's, mid-way
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+    int watch = inotify_init1(IN_CLOEXEC);   // rawconv opens the note first thing, then waits for its lock
+    ASSERT_GE(inotify_add_watch(watch, (dir + "/out.placing").c_str(), IN_OPEN), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        execl((std::string(GLOBE_BIN_DIR) + "/rawconv").c_str(), "rawconv", "pic.tga", "out", (char*)nullptr);
+        _exit(127);
+    }
+    pollfd opened{watch, POLLIN, 0}, ends{int(syscall(SYS_pidfd_open, pid, 0)), POLLIN, 0};
+    bool waiting = poll(&opened, 1, 30000) == 1;
+    close(watch);
+    if (waiting) kill(pid, SIGINT);
+    bool ended = waiting && poll(&ends, 1, 10000) == 1;
+    if (!ended) kill(pid, SIGKILL);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    close(ends.fd);
+    ASSERT_TRUE(waiting) << "rawconv did not open the note";
+    ASSERT_TRUE(ended) << "Ctrl+C did not end a run waiting for the other";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << "status " << status;
+    close(other);
+    EXPECT_EQ(listing(dir), (std::set<std::string>{"pic.tga", "out.raw", "out.pal", "out.placing"}));
+    EXPECT_EQ(read_file(dir + "/out.raw"), header(2, 1) + "\7\7");
 }
 
 // The same picture in each form rawconv reads, without loss, comes out in
