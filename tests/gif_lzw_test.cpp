@@ -269,6 +269,8 @@ TEST(GifLzw, CodesWidenWhereTheDecoderWidensThem)
         {8, 3838, 12, false, "entry 4094: 12 bits"},
         {8, 3839, 12, false, "entry 4095 made, the table full: still 12 bits, never 13"},
         {8, 3840, 9, false, "the table full, started again: the last code and the end 9 bits wide"},
+        {7, 3000, 12, false, "entry 3129: 12 bits; no string longer than a pixel is of use, and the search "
+                             "starts the table again every few hundred codes, mid-byte"},
     };
     for (const Case& c : cases) {
         std::vector<int16_t> drawn = distinct_pairs(c.bits, c.pixels);
