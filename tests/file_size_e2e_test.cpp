@@ -30,9 +30,9 @@ void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 std::vector<RunCase> readme_runs()
 {
     // The plasma's images never fill the LZW table, whose choices then
-    // save less: about 1 % against the Earth's 5 %. A fifth of each of
-    // its images is the black outside the globe, and the search over
-    // strings gains less than 1 % on the longest strings alone there.
+    // save less: about 1 % against the Earth's 5 %. A fifth of each
+    // plasma image is the black around the globe, and on the plasma
+    // itself the search codes under 1 % smaller than the longest strings.
     return {{"Plasmaglobe", {GLOBE_BIN_DIR "/plasmaglobe"}, {"GLOBE_TIME=1766200000"}, 255, 200, 0.99},
             {"Rawglobe", {GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, {}, 319, 80, 0.96}};
 }

@@ -27,7 +27,7 @@ struct Read {
     int clears_before_full = 0;   // of those, with room left in the table
     int codes_with_full_table = 0;
     int end_width = 0;            // how wide the end code was
-    bool end_first_at_width = false;   // the end code the first code read that wide
+    bool end_first_at_width = false;   // the end code the first read since the width grew
     bool ended = false;           // by the end code, with nothing after it but padding
 };
 
