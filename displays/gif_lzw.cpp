@@ -37,6 +37,15 @@ struct Str {
     int code = -1, length = 0, first = -1;
 };
 
+// Where a coding stood before a string: enough to go on from there.
+struct Place {
+    int at = -1;        // the pixel, -1 for none
+    int next_code, written, previous;
+    size_t bytes;       // of its data so far
+    uint32_t bits_held;
+    int held;
+};
+
 // How one coding goes.
 struct Way {
     int lookahead;      // strings followed after each candidate, 0 for the longest always
@@ -207,13 +216,34 @@ struct Coding {
         return best;
     }
 
-    void run()
+    Place place(int at) const { return {at, next_code, written, previous, out.size(), bits_held, held}; }
+
+    // Codes the image. `marks`: where each of `marks_at` codes have been
+    // written since the clear code that starts the data, as far as no
+    // other clear came before. `from`: goes on from such a place of a
+    // coding whose data so far is `before`, which shares everything up
+    // to there, as a coding that starts the table again there does.
+    void run(int marks_count = 0, const int* marks_at = nullptr, Place* marks = nullptr, const Place* from = nullptr,
+             const std::vector<uint8_t>* before = nullptr)
     {
-        out.clear();
-        put(1 << image.bits);   // decoders expect a clear code first
-        for (int at = 0; at < image.count;) {
+        int at = 0;
+        if (from) {
+            out.assign(before->begin(), before->begin() + std::ptrdiff_t(from->bytes));
+            at = from->at, next_code = from->next_code, written = from->written, previous = from->previous;
+            bits_held = from->bits_held, held = from->held;
+        } else {
+            out.clear();
+            put(1 << image.bits);   // decoders expect a clear code first
+        }
+        int mark = 0;
+        for (; at < image.count;) {
+            for (; mark < marks_count && marks_at[mark] <= written; ++mark)
+                if (marks_at[mark] == written) marks[mark] = place(at);
             bool full = next_code >= table_size;
-            if (previous >= 0 && ((full && !way.keep_full) || (way.clear_after && written == way.clear_after))) clear();
+            if (previous >= 0 && ((full && !way.keep_full) || (way.clear_after && written == way.clear_after))) {
+                clear();
+                mark = marks_count;   // past this, no coding is the same as this one
+            }
             Str s = choose(at);
             if (previous >= 0) add(previous, s.first, false);
             put(s.code);
@@ -230,17 +260,24 @@ struct Coding {
 
 void gif_lzw_code(GifLzw* lzw, const GifLzwImage& image, bool search, std::vector<uint8_t>* out)
 {
+    // The longest strings, the table started again when full; noting where
+    // each interval's coding first starts the table again, which up to
+    // there codes the same.
+    constexpr int intervals = int(std::size(clear_intervals));
+    Place clears[intervals];
     Way best{0, 0, false};
-    Coding(*lzw, image, best, *out).run();
+    Coding(*lzw, image, best, *out).run(intervals, clear_intervals, clears);
     if (!search) return;
+    lzw->first_coded = *out;
     // The table kept when full, or started again every so many codes,
     // with the longest strings; then the best of those with lookahead.
-    auto trial = [&](Way way) {
-        Coding(*lzw, image, way, lzw->coded).run();
+    auto trial = [&](Way way, const Place* from) {
+        Coding(*lzw, image, way, lzw->coded).run(0, nullptr, nullptr, from, &lzw->first_coded);
         if (lzw->coded.size() < out->size()) out->swap(lzw->coded), best = way;
     };
-    trial(Way{0, 0, true});
-    for (int after : clear_intervals) trial(Way{0, after, false});
+    trial(Way{0, 0, true}, nullptr);
+    for (int k = 0; k < intervals; ++k)
+        if (clears[k].at >= 0) trial(Way{0, clear_intervals[k], false}, &clears[k]);
     best.lookahead = lookahead;
-    trial(best);
+    trial(best, nullptr);
 }

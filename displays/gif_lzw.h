@@ -36,6 +36,7 @@ struct GifLzw {
     std::vector<uint16_t> codes = std::vector<uint16_t>(size_t(1) << slot_bits);
     std::vector<uint32_t> used;     // the slots the table's entries fill
     std::vector<uint8_t> coded;     // a coding being tried
+    std::vector<uint8_t> first_coded;   // the first coding, which others share a start with
 };
 
 // The LZW codes of the image, clear code first and end code last, packed

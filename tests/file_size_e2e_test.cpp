@@ -2,7 +2,8 @@
 // file_size_e2e_test.cpp - the README's recordings and screenshots, made by
 // the real programs, are smaller than the best optimisers make them of the
 // same files, run here: a recording smaller than what gifsicle -O3 makes
-// of it (by 3 % for the Earth's, 1 % for the plasma's), and a screenshot,
+// of it (by 4 % for the Earth's, 1 % for the plasma's; each run prints
+// both sizes), and a screenshot,
 // its pixels' shape kept, no larger than zopflipng -m makes it without
 // that.
 #include "tests/png_read.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -27,9 +30,11 @@ void PrintTo(const RunCase& c, std::ostream* out) { *out << c.name; }
 std::vector<RunCase> readme_runs()
 {
     // The plasma's images never fill the LZW table, whose choices then
-    // save less: about 1 % against the Earth's 5 %.
+    // save less: about 1 % against the Earth's 5 %. A fifth of each
+    // plasma image is the black around the globe, and on the plasma
+    // itself the search codes under 1 % smaller than the longest strings.
     return {{"Plasmaglobe", {GLOBE_BIN_DIR "/plasmaglobe"}, {"GLOBE_TIME=1766200000"}, 255, 200, 0.99},
-            {"Rawglobe", {GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, {}, 319, 80, 0.97}};
+            {"Rawglobe", {GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, {}, 319, 80, 0.96}};
 }
 
 // Runs the case headless on the virtual clock, with `more` settings.
@@ -53,6 +58,8 @@ TEST_P(Recording, IsSmallerThanGifsicleMakesIt)
     RunResult g = run({GIFSICLE, "-O3", ours, "-o", theirs});
     ASSERT_EQ(g.status, 0) << g.err;
     auto size = std::filesystem::file_size(ours), optimised = std::filesystem::file_size(theirs);
+    std::printf("%s: the recording %ju bytes, gifsicle -O3's %ju: %.4f of it\n", c.name, uintmax_t(size),
+                uintmax_t(optimised), double(size) / double(optimised));
     EXPECT_LE(double(size), c.of_gifsicle * double(optimised))
         << "gifsicle -O3 makes " << optimised << " bytes of the " << size << " of the recording";
 }
