@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 // capture_bench.cpp - what the captures cost: a frame added to a GIF
 // recording, for the plasma globe's frames and rawglobe's Earth, by the
-// encoder and by the one before it (bench/gif_encoder_before.cpp), in the
-// same run, with the bytes each writes a frame; and a screenshot coded as
-// the PNG the README shows, for each program (GLOBE_TIME gives the
-// plasma of the README's). A table of the encoders' ratios follows the
-// timings.
+// recorder's encoder and, as the anchor, by giflib's own LZW coder (each
+// frame whole, as a plain recorder writes it), in the same run, with the
+// bytes each writes a frame; and a screenshot coded as the PNG the README
+// shows, for each program (GLOBE_TIME gives the plasma of the README's). A
+// table of the two coders' ratios follows the timings.
 // Run: GLOBE_VIDEO=none GLOBE_TIME=1766200000 build/bin/capture_bench [--benchmark_repetitions=5 ...]
-#include "skipped.h"
-#include "bench/gif_encoder_before.h"
+#include "medians.h"
 #include "gif_encoder.h"
 #include "indexed_png.h"
 
@@ -19,6 +18,7 @@
 #include <globe/sphere.h>
 
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -82,43 +82,67 @@ const Frames& frames_of(int program)
 }
 const char* program_name_of(int program) { return program == 0 ? "plasma" : "earth"; }
 
-// The encoder's calls, the one of now or the one before.
-template <class Encoder>
-struct Calls {
-    Encoder* (*open)(FILE*, const char**);
-    void (*set_table)(Encoder*, const uint8_t*);
-    bool (*add)(Encoder*, const uint8_t*, const uint8_t*, unsigned, const char**);
-    bool (*close)(Encoder*, const char**);
-};
-const Calls<GifEncoder> now{gif_encoder_open, gif_encoder_set_table, gif_encoder_add, gif_encoder_close};
-const Calls<before::GifEncoder> was{before::gif_encoder_open, before::gif_encoder_set_table, before::gif_encoder_add,
-                                    before::gif_encoder_close};
-
 // One frame added to a recording, each in turn, as the recorder adds them
 // 2 cs apart; the bytes it wrote a frame as a counter.
-template <class Encoder>
-void gif_frame(benchmark::State& state, const Calls<Encoder>& calls)
+void gif_frame_now(benchmark::State& state)
 {
     const Frames& f = frames_of(int(state.range(0)));
     FILE* out = std::tmpfile();
     const char* why = "";
-    Encoder* gif = calls.open(out, &why);
-    calls.set_table(gif, f.dac);
+    GifEncoder* gif = gif_encoder_open(out, &why);
+    gif_encoder_set_table(gif, f.dac);
     size_t at = 0, added = 0;
     for (auto _ : state) {
-        if (!calls.add(gif, f.frames[at].data(), f.dac, 2, &why)) state.SkipWithError(why);
+        if (!gif_encoder_add(gif, f.frames[at].data(), f.dac, 2, &why)) state.SkipWithError(why);
         at = (at + 1) % f.frames.size();
         ++added;
     }
-    calls.close(gif, &why);
+    gif_encoder_close(gif, &why);
     state.counters["bytes"] = benchmark::Counter(double(std::ftell(out)) / double(added));
     std::fclose(out);
     state.SetLabel(program_name_of(int(state.range(0))));
 }
-void gif_frame_now(benchmark::State& state) { gif_frame(state, now); }
-void gif_frame_before(benchmark::State& state) { gif_frame(state, was); }
 BENCHMARK(gif_frame_now)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(gif_frame_before)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same frames by giflib's coder: each whole, 2 cs apart, in the DAC's
+// colours as one table.
+int write_to(GifFileType* gif, const GifByteType* bytes, int n)
+{
+    return int(std::fwrite(bytes, 1, size_t(n), static_cast<FILE*>(gif->UserData)));
+}
+void gif_frame_giflib(benchmark::State& state)
+{
+    const Frames& f = frames_of(int(state.range(0)));
+    FILE* out = std::tmpfile();
+    int error = 0;
+    GifFileType* gif = EGifOpen(out, write_to, &error);
+    GifColorType colours[256];
+    auto eight_bits = [](uint8_t six) { return GifByteType(six << 2 | six >> 4); };
+    for (int c = 0; c < 256; ++c)
+        colours[c] = {eight_bits(f.dac[3 * c]), eight_bits(f.dac[3 * c + 1]), eight_bits(f.dac[3 * c + 2])};
+    ColorMapObject* table = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    if (!gif || EGifPutScreenDesc(gif, 320, 200, 8, 0, table) != GIF_OK) state.SkipWithError("giflib: no screen");
+    GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 2, NO_TRANSPARENT_COLOR};
+    GifByteType extension[4];
+    EGifGCBToExtension(&control, extension);
+    size_t at = 0, added = 0;
+    for (auto _ : state) {
+        std::vector<uint8_t> rows(f.frames[at]);
+        bool put = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+                   EGifPutImageDesc(gif, 0, 0, 320, 200, false, nullptr) == GIF_OK;
+        for (int y = 0; put && y < 200; ++y) put = EGifPutLine(gif, rows.data() + 320 * y, 320) == GIF_OK;
+        if (!put) state.SkipWithError("giflib: a frame not written");
+        at = (at + 1) % f.frames.size();
+        ++added;
+    }
+    state.counters["bytes"] = benchmark::Counter(double(std::ftell(out)) / double(added));
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(table);
+    std::fclose(out);
+    state.SetLabel(program_name_of(int(state.range(0))));
+}
+BENCHMARK(gif_frame_giflib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The README's screenshot: plasmaglobe's 200th frame, rawglobe's Earth
 // after 80 frames, at its 81st turn.
@@ -137,47 +161,38 @@ void png_screenshot(benchmark::State& state)
 }
 BENCHMARK(png_screenshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The console's report, keeping each encoder's time a frame for each
-// program (the median of repetitions when there are several, and each
-// round's), for the ratios.
-class Ratios : public benchmark::ConsoleReporter {
+// The console's report, then for each program a frame's time and bytes
+// with the recorder's encoder over giflib's: the medians, and the range of
+// the time's ratio over the rounds.
+class Ratios : public Medians {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (was_skipped(run)) continue;
-            Times& t = times[run.run_name.function_name][run.report_label];
-            if (run.run_type == Run::RT_Iteration) t.rounds.push_back(run.GetAdjustedRealTime());
-            if ((run.run_type == Run::RT_Iteration && run.repetitions <= 1) || run.aggregate_name == "median")
-                t.median = run.GetAdjustedRealTime();
-        }
+        Medians::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !was_skipped(run) && run.counters.count("bytes"))
+                bytes[run.run_name.function_name][run.report_label] = run.counters.at("bytes");
     }
-    // A frame's time with the encoder over that with the one before: the
-    // medians, and the range over the rounds.
     void print_table()
     {
-        std::printf("\n%-8s %12s %12s %8s %14s\n", "frames", "ms now", "ms before", "ratio", "rounds");
+        std::printf("\n%-8s %10s %10s %8s %14s %10s\n", "frames", "ms", "ms giflib", "ratio", "rounds", "bytes ratio");
         for (const char* program : {"plasma", "earth"}) {
-            const Times& n = times["gif_frame_now"][program];
-            const Times& b = times["gif_frame_before"][program];
-            if (n.median <= 0 || b.median <= 0) continue;
+            const Times& n = times("gif_frame_now", program);
+            const Times& g = times("gif_frame_giflib", program);
+            if (n.median <= 0 || g.median <= 0) continue;
             double low = 0, high = 0;
-            for (size_t k = 0; k < n.rounds.size() && k < b.rounds.size(); ++k) {
-                double r = n.rounds[k] / b.rounds[k];
+            for (size_t k = 0; k < n.rounds.size() && k < g.rounds.size(); ++k) {
+                double r = n.rounds[k] / g.rounds[k];
                 low = k ? std::min(low, r) : r, high = k ? std::max(high, r) : r;
             }
-            std::printf("%-8s %12.2f %12.2f %8.2f %6.2f - %5.2f\n", program, n.median, b.median, n.median / b.median, low,
-                        high);
+            double b = bytes["gif_frame_giflib"][program];
+            std::printf("%-8s %10.2f %10.2f %8.2f %6.2f - %5.2f %10.3f\n", program, n.median, g.median, n.median / g.median,
+                        low, high, b > 0 ? bytes["gif_frame_now"][program] / b : 0.0);
         }
     }
 
 private:
-    struct Times {
-        double median = 0;
-        std::vector<double> rounds;
-    };
-    std::map<std::string, std::map<std::string, Times>> times;
+    std::map<std::string, std::map<std::string, double>> bytes;
 };
 }
 

@@ -8,7 +8,7 @@
 // widths and plasmaglobe itself beside its frame (globe_bench.h).
 // Run: build/bin/globe_bench [--rounds=N] [--benchmark_repetitions=5 ...]
 #include "globe_bench.h"
-#include "skipped.h"
+#include "medians.h"
 #include "straight.h"
 
 #include <globe/pc.h>
@@ -92,17 +92,8 @@ void register_cases()
 
 // The console's report, keeping each case's time a frame (the median of
 // repetitions when there are several) for the ratios.
-class Ratios : public benchmark::ConsoleReporter {
+class Ratios : public Medians {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (was_skipped(run)) continue;
-            bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (single || run.aggregate_name == "median") ns[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-    }
     // Each work with each vector set: its time, and how many times faster
     // than the plain loops and than the straight transcription it is.
     void print_table() const
@@ -128,12 +119,7 @@ private:
         if (baseline > 0 && t > 0) std::snprintf(text, sizeof text, "%.2f", baseline / t);
         return text;
     }
-    double time(const std::string& name) const
-    {
-        auto it = ns.find(name);
-        return it == ns.end() ? 0 : it->second;
-    }
-    std::map<std::string, double> ns;
+    double time(const std::string& name) const { return times(name).median; }
 };
 
 // Takes --rounds=N out of the arguments: the rounds of the parts measured
