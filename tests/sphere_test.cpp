@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -298,6 +299,61 @@ INSTANTIATE_TEST_SUITE_P(EachVectorSet, SphereDrawLoops,
 // every phase of every width brings the stretches of texels of many rows,
 // narrow and wide, to each end of the block: one byte read past a stretch
 // there is outside.
+// A read that stops the test says, before it does, where it fell and
+// what was being drawn: kept where the handler can read it.
+struct GuardedDraw {
+    const uint8_t* texture;
+    const char* path;
+    volatile int width, phase;
+} guarded;
+
+// Appends `n` in decimal; safe in a signal handler.
+char* put_number(char* at, long n)
+{
+    char digits[24];
+    int k = 0;
+    bool minus = n < 0;
+    unsigned long u = minus ? 0ul - (unsigned long)n : (unsigned long)n;
+    do digits[k++] = char('0' + u % 10); while (u /= 10);
+    if (minus) *at++ = '-';
+    while (k) *at++ = digits[--k];
+    return at;
+}
+
+char* put_text(char* at, const char* text)
+{
+    while (*text) *at++ = *text++;
+    return at;
+}
+
+// Says which byte outside the block was read, then lets the fault end the
+// test as it would have (the handler is reset, and the read made again).
+void say_read_outside(int, siginfo_t* info, void*)
+{
+    char line[256], *at = line;
+    long offset = (long)((const uint8_t*)info->si_addr - guarded.texture);
+    at = put_text(at, "sphere_draw on ");
+    at = put_text(at, guarded.path);
+    if (offset >= 65536) {
+        at = put_text(at, " read ");
+        at = put_number(at, offset - 65536 + 1);
+        at = put_text(at, " byte(s) past the end of the texture's block");
+    } else if (offset < 0) {
+        at = put_text(at, " read ");
+        at = put_number(at, -offset);
+        at = put_text(at, " byte(s) before the start of the texture's block");
+    } else {
+        at = put_text(at, " faulted inside the texture's block, at ");
+        at = put_number(at, offset);
+    }
+    at = put_text(at, ", W = ");
+    at = put_number(at, guarded.width);
+    at = put_text(at, ", phase ");
+    at = put_number(at, guarded.phase);
+    at = put_text(at, "\n");
+    if (write(2, line, size_t(at - line)) < 0) return;
+}
+
 class SphereDrawGuarded : public ::testing::TestWithParam<PcVector> {
 protected:
     void SetUp() override
@@ -311,12 +367,19 @@ protected:
         ASSERT_EQ(mprotect(mapped + page + 65536, page, PROT_NONE), 0);
         texture = mapped + page;
         for (int i = 0; i < 65536; ++i) texture[i] = texel(i);
+        guarded.texture = texture;
+        struct sigaction say = {};
+        say.sa_sigaction = say_read_outside;
+        say.sa_flags = SA_SIGINFO | SA_RESETHAND;
+        sigaction(SIGSEGV, &say, &before);
     }
     void TearDown() override
     {
+        sigaction(SIGSEGV, &before, nullptr);
         pc_vector_use(was);
         if (mapped && mapped != MAP_FAILED) munmap(mapped, 65536 + 2 * page);
     }
+    struct sigaction before = {};
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     PcVector was = PcVector::off;
     uint8_t* mapped = nullptr;
@@ -329,12 +392,16 @@ TEST_P(SphereDrawGuarded, EveryPhaseOfEveryWidthReadsOnlyTheBlockAndDrawsThePlai
     for (int w = 1; w <= sphere_max_width; ++w) {
         const SphereMap map = sphere_build(int16_t(w), int16_t(std::min(32767, 2 * 65536 / w + 1)));
         for (int phase = 0; phase < w; ++phase) {
+            guarded.width = w;
+            guarded.phase = phase;
             if (GetParam() != PcVector::off) {
                 ASSERT_TRUE(pc_vector_use(PcVector::off));
+                guarded.path = pc_vector_name(PcVector::off);
                 sphere_draw(map, texture, int16_t(phase));
                 std::memcpy(plain.data(), pc_vram(), 64000);
             }
             ASSERT_TRUE(pc_vector_use(GetParam()));
+            guarded.path = pc_vector_name(GetParam());
             sphere_draw(map, texture, int16_t(phase));
             if (GetParam() != PcVector::off) {
                 ASSERT_EQ(std::memcmp(pc_vram(), plain.data(), 64000), 0) << "W = " << w << ", phase " << phase;
