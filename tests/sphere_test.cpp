@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // sphere_test.cpp - the sphere's tables for the plasma's 255 x 60 texture and
-// a full 320 x 200 picture, and what one frame draws, worked by hand for the
-// plasma and against the reference frame for the widest textures; and the
+// a full 320 x 200 picture, worked by hand, and for every width against the
+// reference's own working of the formulas; what one frame draws, worked by
+// hand for the plasma and against the reference frame for the widest
+// textures; and the
 // loops of every vector set this processor has against the plain loops and
 // the reference, at every width, with the texture's block off the cache
 // lines' alignment, and at every phase with the block fenced by pages that
@@ -101,6 +103,23 @@ TEST(SphereBuild, TinyTextures)
     }
 }
 
+// Every width the mapper shows, at heights from a row to the tallest whose
+// texture fits the block: the tables are the formulas worked out again by
+// the reference, each step in its own precision, in every row and column
+// (also the rows below the screen, which no draw shows).
+TEST(SphereBuild, EveryWidthsTablesAreTheFormulas)
+{
+    for (int w = 1; w <= sphere_max_width; ++w)
+        for (int h : {1, 60, std::min(32767, 65536 / w)}) {
+            const SphereMap built = sphere_build(int16_t(w), int16_t(h)), worked = reference_tables(w, h);
+            ASSERT_EQ(built.rows, worked.rows) << "W = " << w;
+            ASSERT_EQ(built.radius, worked.radius) << "W = " << w;
+            ASSERT_EQ(built.half_width, worked.half_width) << "W = " << w;
+            for (int i = 0; i < worked.rows; ++i) ASSERT_EQ(built.offset[i], worked.offset[i]) << "W = " << w << ", row " << i;
+            ASSERT_EQ(built.row_start, worked.row_start) << "W = " << w << ", H = " << h;
+        }
+}
+
 // The fixture's texel i holds this, never 0.
 uint8_t texel(int i) { return uint8_t(1 + i % 251); }
 
@@ -187,7 +206,7 @@ TEST_F(SphereDraw, TheLastRowsLeftHalfIsDrawnWhole)
         const int16_t phase = 9;
         sphere_draw(wide, texture, phase);
 
-        std::vector<uint8_t> expected = reference_frame(wide, bytes, phase);
+        std::vector<uint8_t> expected = reference_frame(w, 10, bytes, phase);
         for (int k = 0; k < wide.half_width[199]; ++k) {
             int at = 320 * 199 + 160 - k;
             ASSERT_EQ(frame[at], expected[at]) << "W = " << w << ", row 199, k = " << k;
@@ -209,7 +228,7 @@ TEST_F(SphereDraw, AMapOfTheTablesAloneIsDrawnWhole)
     by_hand.row_start = plasma.row_start;
     sphere_draw(by_hand, texture, 121);
     const std::string block(reinterpret_cast<const char*>(texture), 65536);
-    std::vector<uint8_t> expected = reference_frame(plasma, block, 121);
+    std::vector<uint8_t> expected = reference_frame(255, 60, block, 121);
     EXPECT_EQ(std::memcmp(frame, expected.data(), 64000), 0);
 }
 
@@ -255,7 +274,7 @@ TEST_P(SphereDrawLoops, EveryWidthDrawsThePlainLoopsAndTheReferenceFrame)
         for (int phase : {0, 1, w / 3, w / 2, w - 1}) {
             std::vector<uint8_t> plain = drawn(PcVector::off, map, int16_t(phase));
             std::vector<uint8_t> frame = drawn(GetParam(), map, int16_t(phase));
-            std::vector<uint8_t> reference = reference_frame(map, block, phase);
+            std::vector<uint8_t> reference = reference_frame(w, h, block, phase);
             ASSERT_EQ(frame, plain) << "W = " << w << ", phase " << phase;
             ASSERT_TRUE(std::equal(reference.begin(), reference.end(), frame.begin())) << "W = " << w << ", phase " << phase;
             ASSERT_EQ(std::count(frame.begin() + 64000, frame.end(), 0), 1536) << "W = " << w << ": past the frame";
