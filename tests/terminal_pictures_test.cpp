@@ -500,6 +500,36 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
     }
 }
 
+// The image laid over the whole picture grows to take in all that changed
+// since the whole was sent: what it covered, left out, would show the older
+// whole there. Past half the picture's cells the whole is sent again. A
+// picture of 40 x 10 cells: 200 of them are half.
+TEST(Kitty, TheImageOverTheWholeGrowsToTakeInTheOldOne)
+{
+    struct Case {
+        const char* why;
+        ScaleRect over, changed, cells;
+        bool whole;
+    } cases[] = {
+        {"none laid over yet: the cells that changed", {}, {3, 2, 4, 5}, {3, 2, 4, 5}, false},
+        {"beside the old one: both, and the cells between", {2, 2, 3, 3}, {10, 1, 2, 2}, {2, 1, 10, 4}, false},
+        {"inside the old one: the old one still", {2, 2, 8, 6}, {4, 3, 1, 1}, {2, 2, 8, 6}, false},
+        {"taking in the old one: the new change", {4, 3, 1, 1}, {2, 2, 8, 6}, {2, 2, 8, 6}, false},
+        {"half the picture exactly: still laid over", {0, 0, 20, 5}, {19, 9, 1, 1}, {0, 0, 20, 10}, false},
+        {"past half: the whole", {0, 0, 20, 5}, {20, 9, 1, 1}, {0, 0, 40, 10}, true},
+        {"a change past half with none laid over: the whole", {}, {0, 0, 21, 10}, {0, 0, 40, 10}, true},
+    };
+    for (const Case& c : cases) {
+        bool whole = !c.whole;
+        ScaleRect cells = terminal_kitty_cells(c.over, c.changed, 40, 10, &whole);
+        EXPECT_EQ(whole, c.whole) << c.why;
+        EXPECT_TRUE(cells.x == c.cells.x && cells.y == c.cells.y && cells.w == c.cells.w && cells.h == c.cells.h)
+            << c.why << ": cells " << cells.x << "," << cells.y << " " << cells.w << " x " << cells.h << ", not "
+            << c.cells.x << "," << c.cells.y << " " << c.cells.w << " x " << c.cells.h
+            << (c.over.w ? " (the new image must take in the one laid over before)" : "");
+    }
+}
+
 // The kitty image of any rectangle of cells: deflated, in chunks of at
 // most 4096 bytes, shown at its own size (the terminal scales nothing),
 // decoding to the frame in whole blocks with black around.
