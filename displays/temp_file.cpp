@@ -23,6 +23,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,8 @@ std::mutex slots_lock;
 std::atomic<unsigned> failing_renames;   // temp_fail_renames's faults
 std::atomic<int> failing_error;
 std::atomic<unsigned> renames_made;
+std::mutex offered_lock;
+std::vector<std::string> offered_names;   // temp_offer_names's, tried first
 
 void remove_live_and_end(int sig)
 {
@@ -324,14 +327,40 @@ bool settle(int fd, const std::string& note_path, const std::string& first_targe
     return true;
 }
 
-// A fresh name beside `target` that nothing holds, as mkstemp makes them.
+// Six letters or digits, the next a test offered or else random ones;
+// false, with errno, when no random bytes can be had.
+bool next_suffix(std::string* suffix)
+{
+    {
+        std::lock_guard<std::mutex> one_at_a_time(offered_lock);
+        if (!offered_names.empty()) {
+            *suffix = offered_names.front();
+            offered_names.erase(offered_names.begin());
+            return true;
+        }
+    }
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) return false;
+    suffix->clear();
+    for (unsigned char b : bytes) *suffix += letters[b % (sizeof letters - 1)];
+    return true;
+}
+
+// A fresh name beside `target` that nothing holds, made as mkstemp makes
+// them: created exclusively, so that nothing already there, a file or a
+// link to one, is ever opened; a name taken is passed over for another.
 std::string unique_name(const std::string& target, int* fd)
 {
-    std::string name = target + ".XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    *fd = mkstemp(buffer.data());
-    return *fd < 0 ? std::string() : std::string(buffer.data());
+    *fd = -1;
+    std::string suffix;
+    for (int tries = 0; tries < 100 && next_suffix(&suffix); ++tries) {
+        std::string name = target + "." + suffix;
+        *fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (*fd >= 0) return name;
+        if (errno != EEXIST) return "";
+    }
+    return "";
 }
 
 // Puts `temp` at `target`. Whatever was there before stays, under the name
@@ -514,4 +543,10 @@ void temp_fail_renames(unsigned which, int error)
     failing_renames = which;
     failing_error = error;
     renames_made = 0;
+}
+
+void temp_offer_names(const std::vector<std::string>& suffixes)
+{
+    std::lock_guard<std::mutex> one_at_a_time(offered_lock);
+    offered_names = suffixes;
 }

@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct TempFile {
     std::string target;   // the file it is to become, for messages
@@ -75,3 +76,7 @@ void temp_catch_ending_signals();
 // putting back of a file) fail with `error` where bit n - 1 of `which` is
 // set, as a failing disk makes them; 0 ends it.
 void temp_fail_renames(unsigned which, int error);
+// For tests: the temporary names' last six characters (letters and
+// digits) tried next, in turn, before random ones, so that a test can put
+// something at a name before it is opened.
+void temp_offer_names(const std::vector<std::string>& suffixes);

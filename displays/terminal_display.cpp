@@ -222,21 +222,14 @@ const char* unfit_terminal()
 }
 
 // With kitty graphics: what changed laid over the whole picture as an image
-// of its own, which grows to take in all that changed since the whole was
-// sent (what it covered before, left out, would show the older whole);
-// once it would cover half the picture, the whole is sent again.
+// of its own, grown to take in all that changed since the whole was sent,
+// or the whole again (terminal_kitty_cells).
 void kitty_frame(const uint8_t* frame, ScaleRect changed, std::string& out)
 {
-    ScaleRect cells = terminal_graphics_cells(graphics, changed), was = kitty_over;
-    if (was.w) {
-        int right = std::max(was.x + was.w, cells.x + cells.w), bottom = std::max(was.y + was.h, cells.y + cells.h);
-        cells.x = std::min(was.x, cells.x);
-        cells.y = std::min(was.y, cells.y);
-        cells.w = right - cells.x;
-        cells.h = bottom - cells.y;
-    }
-    bool whole = 2 * cells.w * cells.h > graphics.cols * graphics.rows;
-    if (whole) cells = {0, 0, graphics.cols, graphics.rows};
+    const ScaleRect was = kitty_over;
+    bool whole = false;
+    const ScaleRect cells =
+        terminal_kitty_cells(was, terminal_graphics_cells(graphics, changed), graphics.cols, graphics.rows, &whole);
     std::string image;
     terminal_kitty_image(graphics, cells, whole ? 1 : 2, frame, colour, image);
     if (whole && was.w) terminal_kitty_delete(2, image);

@@ -89,3 +89,17 @@ void terminal_kitty_delete(int id, std::string& out)
     std::snprintf(command, sizeof command, "\x1b_Ga=d,d=I,i=%d,q=2\x1b\\", id);
     out += command;
 }
+
+ScaleRect terminal_kitty_cells(ScaleRect over, ScaleRect changed, int cols, int rows, bool* whole)
+{
+    ScaleRect cells = changed;
+    if (over.w) {
+        int right = std::max(over.x + over.w, cells.x + cells.w), bottom = std::max(over.y + over.h, cells.y + cells.h);
+        cells.x = std::min(over.x, cells.x);
+        cells.y = std::min(over.y, cells.y);
+        cells.w = right - cells.x;
+        cells.h = bottom - cells.y;
+    }
+    *whole = 2 * cells.w * cells.h > cols * rows;
+    return *whole ? ScaleRect{0, 0, cols, rows} : cells;
+}

@@ -20,3 +20,9 @@ bool terminal_kitty_image(const GraphicsLayout& at, ScaleRect cells, int id, con
                           const uint32_t* colour, std::string& out);
 // Appends to `out` what takes image `id` away.
 void terminal_kitty_delete(int id, std::string& out);
+// The cells the next image covers, of a picture of `cols` x `rows` cells:
+// those `changed` since the last frame, grown to take in `over`, what the
+// image laid over the whole covers now (w == 0: none), as what it covered,
+// left out, would show the older whole; all of them, with `*whole` set,
+// once that is more than half the picture (the whole is then sent again).
+ScaleRect terminal_kitty_cells(ScaleRect over, ScaleRect changed, int cols, int rows, bool* whole);

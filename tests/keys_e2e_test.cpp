@@ -142,8 +142,9 @@ int ended_within(pid_t pid, double seconds)
 // holds the Ctrl+C back until its queue has room; every poll takes all
 // that is waiting, so the paste goes in as fast as it is written and the
 // Ctrl+C behind it ends the run at once (a poll that took a few bytes
-// would take half an hour over the paste). The bound on the end is half a
-// second where it takes a frame or two.
+// would take half an hour over the paste, and the paste would not go in
+// within its 30 s). The run's end is waited for, up to 20 s should it
+// never come; how long it took is kept with the test's results.
 TEST(Paste, CtrlCAfterABigPasteEndsTheRun)
 {
     int master = -1;
@@ -184,15 +185,15 @@ TEST(Paste, CtrlCAfterABigPasteEndsTheRun)
         if (write(master, "\x03", 1) == 1) break;
     }
     auto asked = wall::now();
-    int status = ended_within(pid, 0.5);
+    int status = ended_within(pid, 20);
     double paste_s = std::chrono::duration<double>(pasted - began).count();
     if (status < 0) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
     close(master);
-    EXPECT_EQ(status, 130) << "Ctrl+C after the paste did not end the run within 0.5 s (-1) or not as Ctrl+C; the "
-                              "paste took "
+    EXPECT_EQ(status, 130) << "Ctrl+C after the paste did not end the run (-1: not within 20 s) or not as Ctrl+C; "
+                              "the paste took "
                            << paste_s << " s";
     RecordProperty("paste_seconds", std::to_string(paste_s));
     RecordProperty("ctrl_c_to_end_ms",

@@ -119,7 +119,7 @@ TEST(Rawconv, APictureBecomesAPairThatRawglobeShows)
     IndexedPng shot = read_indexed_png(dir + "/shot.png");
     ASSERT_TRUE(shot.ok);
     // The run's tenth frame, drawn at phase 10.
-    std::vector<uint8_t> screen = reference_frame(sphere_build(w, h), p.raw.substr(raw_header_bytes), 10);
+    std::vector<uint8_t> screen = reference_frame(w, h, p.raw.substr(raw_header_bytes), 10);
     EXPECT_TRUE(shot.pixels == screen) << "the picture on the globe";
     int drawn = int(std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint8_t c) { return c != 0; }));
     EXPECT_GT(drawn, 200) << "the globe has pixels";

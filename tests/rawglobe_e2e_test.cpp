@@ -81,8 +81,7 @@ Viewer run_viewer(const std::string& dir, std::vector<std::string> args, std::ve
 // The screen after one frame at `phase`.
 std::vector<uint8_t> expected_frame(const std::string& raw, int phase)
 {
-    SphereMap map = sphere_build(header_field(raw, 0), header_field(raw, 1));
-    return reference_frame(map, raw.substr(raw_header_bytes), phase);
+    return reference_frame(header_field(raw, 0), header_field(raw, 1), raw.substr(raw_header_bytes), phase);
 }
 
 void expect_screen(const std::string& shot_path, const std::string& raw, const std::string& pal, int phase,

@@ -103,11 +103,10 @@ why=$(placed 800 450 $plasma_globe) || fail "in a window of 800 x 450: $why"
 xprop -id "$mine" _NET_WM_ICON | grep -q 'not found' || fail "the window got an icon"
 xdotool mousemove --window "$mine" 400 200
 xdotool windowfocus --sync "$mine"
-sleep 2.5
+wait_frames mine 210 $pid || fail "it ended: $(cat "$work/err")"   # 3 s of frames, past the pointer's 2 s of rest
 [ "$("$bin/xgrab" --pointer mine)" = shown ] || fail "the pointer hid over the window"
 xdotool key space
-sleep 0.5
-kill -0 $pid 2>/dev/null || fail "a key ended it: $(cat "$work/out")"
+wait_frames mine 35 $pid || fail "a key ended it: $(cat "$work/out")"
 
 # A new size: the picture laid out again in it.
 xdotool windowsize "$mine" 640 600

@@ -5,8 +5,10 @@
 # a picture as rawconv converts it, converted once and again only when it
 # changes or its kept pair is not what its stamp says, whatever cut its
 # conversion short; a picture that cannot be shown leaves the Earth with a
-# line that says why; the frame rate paces the globe as GLOBE_FPS does; bad
-# options get one line and a status, and --help names every option the page uses.
+# line that says why; the frame rate paces the globe as GLOBE_FPS does; the
+# window it is given goes to the program, --window-id's over the
+# screensaver's; bad options get one line and a status, and --help names
+# every option the page uses.
 # Usage: saver_test.sh BIN_DIR GLOBESAVER SOURCE_DIR
 set -euo pipefail
 bin=$1
@@ -240,6 +242,44 @@ for c in "${cases[@]}"; do
   [ "$got" = "$status" ] || fail "globesaver $args: status $got, not $status: $(cat err)"
   [ "$(wc -l <err)" = 1 ] && grep -qF -- "$part" err || fail "globesaver $args said: $(cat err)"
   grep -q '^Texture map' out && fail "globesaver $args ran a program"
+done
+
+# --- The window the program is handed: --window-id's, else the one
+# XSCREENSAVER_WINDOW names, else the whole screen with --root, else a
+# window of its own. A copy of globesaver, in a tree laid out as the build
+# lays it out, runs a stand-in plasmaglobe that tells what it was handed.
+# Each case: the arguments, XSCREENSAVER_WINDOW ("-" unset), GLOBE_VIDEO
+# and GLOBE_WINDOW as the program gets them ("-" unset).
+tree=$work/tree
+hack=$(realpath --relative-to="$(dirname "$bin")" "$(dirname "$saver")")
+mkdir -p "$tree/bin" "$tree/$hack"
+cp "$saver" "$tree/$hack/globesaver"
+cat >"$tree/bin/plasmaglobe" <<'STANDIN'
+#!/bin/sh
+echo "${GLOBE_VIDEO--} ${GLOBE_WINDOW--}"
+STANDIN
+chmod +x "$tree/bin/plasmaglobe"
+cases=(
+  "|-|- -"
+  "|0x51|window 0x51"
+  "||- -"
+  "--root|-|window root"
+  "--root|0x51|window 0x51"
+  "--root||window root"
+  "--window-id 0x77|-|window 0x77"
+  "--window-id 0x77|0x51|window 0x77"
+  "--window-id=0x77 --root|0x51|window 0x77"
+  "-window-id 99|0x51|window 99"
+)
+for c in "${cases[@]}"; do
+  IFS='|' read -r args given handed <<<"$c"
+  environment=(env -u GLOBE_VIDEO -u XSCREENSAVER_WINDOW)
+  [ "$given" = - ] || environment+=("XSCREENSAVER_WINDOW=$given")
+  # shellcheck disable=SC2086
+  got=$("${environment[@]}" "$tree/$hack/globesaver" $args </dev/null 2>err) || fail "globesaver $args: status $?: $(cat err)"
+  told=${given:-empty}
+  [ "$got" = "$handed" ] ||
+    fail "globesaver ${args:-without options}, XSCREENSAVER_WINDOW ${told/#-/unset}: the program was handed '$got' (GLOBE_VIDEO GLOBE_WINDOW), not '$handed'"
 done
 
 # --- --help: every option the page sets, and status 0.

@@ -4,7 +4,8 @@
 // frames at 70 a second of the test clock and a recording takes each of
 // them; once let go, it shows the frame the key was pressed at, and one
 // line says where it went. A write that fails is one line and gives the
-// name back; a program that exits first waits for the screenshot.
+// name back; a program that exits first waits for the screenshot. A
+// capture key never overwrites a globe-NNNN file already there.
 #include "capture.h"
 #include "display.h"
 #include "recorder.h"
@@ -128,6 +129,50 @@ TEST(ScreenshotKey, AWriteThatFailsIsOneLineAndGivesTheNameBack)
     screenshot_wait();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(program_name()) + ": screenshot written to globe-0001.png\n");
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"globe-0001.png"});
+}
+
+// The capture keys claim the next free name by creating it exclusively: a
+// file already there, even one another run created a moment ago and has
+// not written yet, is never opened again, and the key takes the next name.
+TEST(CaptureKeys, AFileAlreadyThereIsNeverOverwritten)
+{
+    struct Case {
+        unsigned command;
+        const char* taken;
+        const char* next;
+        std::vector<std::string> said;
+    } cases[] = {
+        {command_screenshot, "globe-0001.png", "globe-0002.png", {"screenshot written to globe-0002.png"}},
+        {command_record, "globe-0001.gif", "globe-0002.gif",
+         {"recording to globe-0002.gif (Ctrl+F6 stops it)", "recording written to globe-0002.gif"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.taken);
+        std::string dir = temp_dir("taken");
+        InFolder in(dir);
+        const std::string planted = "another run's file, not to be touched";
+        write_file(c.taken, planted);
+        pc_clock_use_test(0);
+        graphics_mode();
+        testing::internal::CaptureStderr();
+        capture_commands(c.command, frame(1).data(), dac().data(), pc_clock_ns());
+        if (c.command == command_record) {
+            std::memcpy(pc_vram(), frame(2).data(), 64000);
+            pc_kbhit();
+            capture_commands(c.command, frame(2).data(), dac().data(), pc_clock_ns() + frame_ns);
+        }
+        screenshot_wait();
+        std::string err = testing::internal::GetCapturedStderr();
+        pc_bios_set_mode(0x03);
+
+        EXPECT_TRUE(read_file(c.taken) == planted)
+            << c.taken << " was opened again and overwritten: its name was not claimed exclusively";
+        std::string said;
+        for (const std::string& line : c.said) said += std::string(program_name()) + ": " + line + "\n";
+        EXPECT_EQ(err, said);
+        EXPECT_FALSE(read_file(c.next).empty()) << "nothing written to " << c.next;
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{c.taken, c.next}));
+    }
 }
 
 TEST(ScreenshotKey, AProgramThatExitsFirstWaitsForIt)

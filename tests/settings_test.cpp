@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -46,7 +49,31 @@ Read read_one(const std::string& setting)
     return r;
 }
 
-const std::string simd_accept = " is not valid: a vector set this processor has (" + pc_vector_names() + ")";
+// The vector sets this processor has, as the refusal lists them: told from
+// the kernel's flags on x86-64 (the machine asks the C library instead),
+// and on 64-bit Arm Advanced SIMD, which every one has.
+std::string vector_sets_here()
+{
+#if defined(__x86_64__)
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::set<std::string> flags;
+    for (std::string line; std::getline(cpuinfo, line);)
+        if (line.starts_with("flags")) {
+            std::istringstream words(line.substr(line.find(':') + 1));
+            for (std::string flag; words >> flag;) flags.insert(flag);
+            break;
+        }
+    const bool avx2 = flags.count("avx2"), vbmi = flags.count("avx512f") && flags.count("avx512bw") &&
+                                                  flags.count("avx512vbmi") && flags.count("bmi2");
+    return avx2 && vbmi ? "off, avx2 or avx512vbmi" : avx2 ? "off or avx2" : vbmi ? "off or avx512vbmi" : "off";
+#elif defined(__aarch64__)
+    return "off or neon";
+#else
+    return "off";
+#endif
+}
+
+const std::string simd_accept = " is not valid: a vector set this processor has (" + vector_sets_here() + ")";
 
 const std::string note_accepts =
     " is not valid: a line of 1 to 40 characters, letters, digits, spaces and ASCII punctuation";

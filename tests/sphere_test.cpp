@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // sphere_test.cpp - the sphere's tables for the plasma's 255 x 60 texture and
-// a full 320 x 200 picture, and what one frame draws, worked by hand for the
-// plasma and against the reference frame for the widest textures; and the
+// a full 320 x 200 picture, worked by hand, and for every width against the
+// reference's own working of the formulas; what one frame draws, worked by
+// hand for the plasma and against the reference frame for the widest
+// textures; and the
 // loops of every vector set this processor has against the plain loops and
 // the reference, at every width, with the texture's block off the cache
 // lines' alignment, and at every phase with the block fenced by pages that
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -98,6 +101,23 @@ TEST(SphereBuild, TinyTextures)
         EXPECT_EQ(map.rows, 1) << "W = " << w;
         EXPECT_EQ(map.half_width[0], 0) << "W = " << w;
     }
+}
+
+// Every width the mapper shows, at heights from a row to the tallest whose
+// texture fits the block: the tables are the formulas worked out again by
+// the reference, each step in its own precision, in every row and column
+// (also the rows below the screen, which no draw shows).
+TEST(SphereBuild, EveryWidthsTablesAreTheFormulas)
+{
+    for (int w = 1; w <= sphere_max_width; ++w)
+        for (int h : {1, 60, std::min(32767, 65536 / w)}) {
+            const SphereMap built = sphere_build(int16_t(w), int16_t(h)), worked = reference_tables(w, h);
+            ASSERT_EQ(built.rows, worked.rows) << "W = " << w;
+            ASSERT_EQ(built.radius, worked.radius) << "W = " << w;
+            ASSERT_EQ(built.half_width, worked.half_width) << "W = " << w;
+            for (int i = 0; i < worked.rows; ++i) ASSERT_EQ(built.offset[i], worked.offset[i]) << "W = " << w << ", row " << i;
+            ASSERT_EQ(built.row_start, worked.row_start) << "W = " << w << ", H = " << h;
+        }
 }
 
 // The fixture's texel i holds this, never 0.
@@ -186,7 +206,7 @@ TEST_F(SphereDraw, TheLastRowsLeftHalfIsDrawnWhole)
         const int16_t phase = 9;
         sphere_draw(wide, texture, phase);
 
-        std::vector<uint8_t> expected = reference_frame(wide, bytes, phase);
+        std::vector<uint8_t> expected = reference_frame(w, 10, bytes, phase);
         for (int k = 0; k < wide.half_width[199]; ++k) {
             int at = 320 * 199 + 160 - k;
             ASSERT_EQ(frame[at], expected[at]) << "W = " << w << ", row 199, k = " << k;
@@ -208,7 +228,7 @@ TEST_F(SphereDraw, AMapOfTheTablesAloneIsDrawnWhole)
     by_hand.row_start = plasma.row_start;
     sphere_draw(by_hand, texture, 121);
     const std::string block(reinterpret_cast<const char*>(texture), 65536);
-    std::vector<uint8_t> expected = reference_frame(plasma, block, 121);
+    std::vector<uint8_t> expected = reference_frame(255, 60, block, 121);
     EXPECT_EQ(std::memcmp(frame, expected.data(), 64000), 0);
 }
 
@@ -254,7 +274,7 @@ TEST_P(SphereDrawLoops, EveryWidthDrawsThePlainLoopsAndTheReferenceFrame)
         for (int phase : {0, 1, w / 3, w / 2, w - 1}) {
             std::vector<uint8_t> plain = drawn(PcVector::off, map, int16_t(phase));
             std::vector<uint8_t> frame = drawn(GetParam(), map, int16_t(phase));
-            std::vector<uint8_t> reference = reference_frame(map, block, phase);
+            std::vector<uint8_t> reference = reference_frame(w, h, block, phase);
             ASSERT_EQ(frame, plain) << "W = " << w << ", phase " << phase;
             ASSERT_TRUE(std::equal(reference.begin(), reference.end(), frame.begin())) << "W = " << w << ", phase " << phase;
             ASSERT_EQ(std::count(frame.begin() + 64000, frame.end(), 0), 1536) << "W = " << w << ": past the frame";
@@ -298,6 +318,61 @@ INSTANTIATE_TEST_SUITE_P(EachVectorSet, SphereDrawLoops,
 // every phase of every width brings the stretches of texels of many rows,
 // narrow and wide, to each end of the block: one byte read past a stretch
 // there is outside.
+// A read that stops the test says, before it does, where it fell and
+// what was being drawn: kept where the handler can read it.
+struct GuardedDraw {
+    const uint8_t* texture;
+    const char* path;
+    volatile int width, phase;
+} guarded;
+
+// Appends `n` in decimal; safe in a signal handler.
+char* put_number(char* at, long n)
+{
+    char digits[24];
+    int k = 0;
+    bool minus = n < 0;
+    unsigned long u = minus ? 0ul - (unsigned long)n : (unsigned long)n;
+    do digits[k++] = char('0' + u % 10); while (u /= 10);
+    if (minus) *at++ = '-';
+    while (k) *at++ = digits[--k];
+    return at;
+}
+
+char* put_text(char* at, const char* text)
+{
+    while (*text) *at++ = *text++;
+    return at;
+}
+
+// Says which byte outside the block was read, then lets the fault end the
+// test as it would have (the handler is reset, and the read made again).
+void say_read_outside(int, siginfo_t* info, void*)
+{
+    char line[256], *at = line;
+    long offset = (long)((const uint8_t*)info->si_addr - guarded.texture);
+    at = put_text(at, "sphere_draw on ");
+    at = put_text(at, guarded.path);
+    if (offset >= 65536) {
+        at = put_text(at, " read ");
+        at = put_number(at, offset - 65536 + 1);
+        at = put_text(at, " byte(s) past the end of the texture's block");
+    } else if (offset < 0) {
+        at = put_text(at, " read ");
+        at = put_number(at, -offset);
+        at = put_text(at, " byte(s) before the start of the texture's block");
+    } else {
+        at = put_text(at, " faulted inside the texture's block, at ");
+        at = put_number(at, offset);
+    }
+    at = put_text(at, ", W = ");
+    at = put_number(at, guarded.width);
+    at = put_text(at, ", phase ");
+    at = put_number(at, guarded.phase);
+    at = put_text(at, "\n");
+    if (write(2, line, size_t(at - line)) < 0) return;
+}
+
 class SphereDrawGuarded : public ::testing::TestWithParam<PcVector> {
 protected:
     void SetUp() override
@@ -311,12 +386,19 @@ protected:
         ASSERT_EQ(mprotect(mapped + page + 65536, page, PROT_NONE), 0);
         texture = mapped + page;
         for (int i = 0; i < 65536; ++i) texture[i] = texel(i);
+        guarded.texture = texture;
+        struct sigaction say = {};
+        say.sa_sigaction = say_read_outside;
+        say.sa_flags = SA_SIGINFO | SA_RESETHAND;
+        sigaction(SIGSEGV, &say, &before);
     }
     void TearDown() override
     {
+        sigaction(SIGSEGV, &before, nullptr);
         pc_vector_use(was);
         if (mapped && mapped != MAP_FAILED) munmap(mapped, 65536 + 2 * page);
     }
+    struct sigaction before = {};
     const size_t page = size_t(sysconf(_SC_PAGESIZE));
     PcVector was = PcVector::off;
     uint8_t* mapped = nullptr;
@@ -329,12 +411,16 @@ TEST_P(SphereDrawGuarded, EveryPhaseOfEveryWidthReadsOnlyTheBlockAndDrawsThePlai
     for (int w = 1; w <= sphere_max_width; ++w) {
         const SphereMap map = sphere_build(int16_t(w), int16_t(std::min(32767, 2 * 65536 / w + 1)));
         for (int phase = 0; phase < w; ++phase) {
+            guarded.width = w;
+            guarded.phase = phase;
             if (GetParam() != PcVector::off) {
                 ASSERT_TRUE(pc_vector_use(PcVector::off));
+                guarded.path = pc_vector_name(PcVector::off);
                 sphere_draw(map, texture, int16_t(phase));
                 std::memcpy(plain.data(), pc_vram(), 64000);
             }
             ASSERT_TRUE(pc_vector_use(GetParam()));
+            guarded.path = pc_vector_name(GetParam());
             sphere_draw(map, texture, int16_t(phase));
             if (GetParam() != PcVector::off) {
                 ASSERT_EQ(std::memcmp(pc_vram(), plain.data(), 64000), 0) << "W = " << w << ", phase " << phase;

@@ -6,30 +6,62 @@
 // follows is the Escape key (a sequence cut at the
 // end of a paste's read waits longer for its rest), and a poll takes all
 // that is waiting, the keyboard keeping the first fifteen keys. Every
-// sequence of the console's key table gives that key's codes.
+// sequence of the console's key table gives that key's codes. The waits
+// for a sequence's rest run on the test's clock, which moves only when the
+// test moves it; the test goes on once the terminal has queued what it
+// typed.
 #include "key_table.h"
+#include "stdin_keys.h"
 
 #include <globe/pc.h>
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
+int64_t test_now_ns;
+int64_t test_clock() { return test_now_ns; }
+
+// What the terminal holds for the program to read.
+int waiting(int fd)
+{
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
+}
+
 class TypedKeys : public testing::Test {
 protected:
     void SetUp() override
     {
+        stdin_keys_use_clock(test_clock);
         ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
         ASSERT_EQ(dup2(slave, STDIN_FILENO), STDIN_FILENO);
         pc_kbhit();   // the terminal is switched to raw keys at the first poll
     }
-    void type(const std::string& bytes) { ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void TearDown() override { stdin_keys_use_clock(nullptr); }
+    // Types `bytes` and waits until the terminal holds them all for the
+    // program (a pseudo-terminal passes them on a moment later), beside
+    // `before` bytes it held already.
+    void type(const std::string& bytes, int before = 0)
+    {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+        const int all = before + int(bytes.size());
+        for (int i = 0; i < 10000 && waiting(slave) < all; ++i) {
+            pollfd readable{slave, POLLIN, 0};
+            poll(&readable, 1, 1);
+        }
+        ASSERT_EQ(waiting(slave), all) << "the terminal did not queue what was typed";
+    }
+    // Moves the test's clock on by `ms`.
+    void later(int ms) { test_now_ns += int64_t(ms) * 1000000; }
     // The keys waiting once the program has polled a few times.
     std::vector<int> keys()
     {
@@ -40,13 +72,6 @@ protected:
     }
     int master = -1, slave = -1;
 };
-
-// What the terminal holds for the program to read.
-int waiting(int fd)
-{
-    int n = 0;
-    return ioctl(fd, FIONREAD, &n) == 0 ? n : -1;
-}
 
 TEST_F(TypedKeys, ASequenceInTwoPartsIsOneKey)
 {
@@ -62,10 +87,9 @@ TEST_F(TypedKeys, ASequenceInTwoPartsIsOneKey)
     };
     for (const Case& c : cases) {
         type(c.first);
-        usleep(20000);
         EXPECT_EQ(keys(), c.before) << c.why;
+        later(stdin_keys_cut_wait_ms - 1);   // the rest comes just in time
         type(c.second);
-        usleep(20000);
         EXPECT_EQ(keys(), c.after) << c.why;
     }
 }
@@ -76,7 +100,6 @@ TEST_F(TypedKeys, EverySequenceOfTheKeyTableIsItsKey)
         for (const char* s : k.terminal) {
             if (!s) break;
             type(std::string("\x1b") + s + "x");
-            usleep(20000);
             std::vector<int> want = {k.code, 'x'};
             if (k.scan) want.insert(want.begin(), 0);
             EXPECT_EQ(keys(), want) << k.window << (k.shift ? " with Shift" : "") << ": \\e" << s;
@@ -89,24 +112,24 @@ TEST_F(TypedKeys, ASequenceCutAtTheEndOfAPasteWaitsLongerForItsRest)
     // the paste's writer, slow, not an Escape typed.
     std::string paste(600, 'x');
     type(paste + "\x1b[");
-    for (int i = 0; i < 500 && waiting(slave) < int(paste.size()) + 2; ++i) usleep(2000);
-    ASSERT_EQ(waiting(slave), int(paste.size()) + 2) << "the terminal did not queue the paste";
     EXPECT_EQ(keys(), std::vector<int>(15, 'x')) << "not the first fifteen keys of the paste";
     std::vector<int> meanwhile;
-    for (int i = 0; i < 10; ++i, usleep(10000))
+    for (int ms = 0; ms < 10; ++ms) {
+        later(stdin_keys_cut_in_paste_wait_ms / 10 - 1);   // far past an Escape's wait, within the paste's
         while (pc_kbhit()) meanwhile.push_back(pc_getch());
+    }
     EXPECT_EQ(meanwhile, std::vector<int>{}) << "the cut sequence was taken for keys of its own";
     type("A");
-    usleep(20000);
     EXPECT_EQ(keys(), (std::vector<int>{0, 72})) << "the sequence put together again is not Up";
 }
 
 TEST_F(TypedKeys, AnEscapeThatNothingFollowsIsTheEscapeKey)
 {
     type("\x1b");
-    EXPECT_EQ(pc_getch(), 27);   // waits for it
+    EXPECT_EQ(keys(), std::vector<int>{}) << "an Escape is held while its sequence may follow";
+    later(stdin_keys_cut_wait_ms);
+    EXPECT_EQ(keys(), std::vector<int>{27}) << "an Escape that nothing followed in time";
     type("\x1bx");
-    usleep(20000);
     EXPECT_EQ(keys(), (std::vector<int>{27, 'x'})) << "an Escape followed by no sequence";
 }
 
@@ -118,15 +141,12 @@ TEST_F(TypedKeys, APollTakesAllThatIsWaiting)
     std::string paste;
     for (int i = 0; i < 1000; ++i) paste += "\x1b[A";
     type(paste);
-    for (int i = 0; i < 500 && waiting(slave) < int(paste.size()); ++i) usleep(2000);
-    ASSERT_EQ(waiting(slave), int(paste.size())) << "the terminal did not queue the paste";
     pc_kbhit();
     EXPECT_EQ(waiting(slave), 0) << "one poll left part of the paste waiting";
     std::vector<int> up(30);
     for (size_t i = 0; i < up.size(); ++i) up[i] = i % 2 ? 72 : 0;
     EXPECT_EQ(keys(), up) << "not the first fifteen Ups alone";
     type("x");
-    usleep(20000);
     EXPECT_EQ(keys(), (std::vector<int>{'x'}));
 }
 }

@@ -417,29 +417,53 @@ Sixels decode_sixels(const std::string& s)
     return d;
 }
 
+// The frame's column or row that pixel `at` of the image shows, where the
+// picture spans `size` pixels from `from` in blocks of `block` (0: scaled
+// down, the frame's under the pixel's centre); -1 outside the picture.
+int shown_at(int at, int from, int size, int block, int frame_size)
+{
+    int in = at - from;
+    if (in < 0 || in >= size) return -1;
+    return block ? in / block : int(std::floor((in + 0.5) * frame_size / size));
+}
+
 // The sixel image of any rectangle of cells is the frame through the
 // layout there, each VGA pixel painted in its own DAC colour, black around
 // it: in a black DAC colour's register, else one the image leaves unused.
 // Every register up to the highest is set (tmux sends on the ones between
 // in a form xterm drops the image for), the unused ones to their colours.
+// Where the picture lies in the image is worked out by hand for each case.
 TEST(Sixel, ImageIsTheFrameInWholeBlocks)
 {
     struct Case {
         const char* why;
         int cols, rows, cell_w, cell_h;
-        ScaleRect cells;   // w == 0: all the layout's
-        bool black_dac;    // the DAC has a black colour (0)
+        ScaleRect cells;     // w == 0: all the layout's
+        bool black_dac;      // the DAC has a black colour (0)
+        int image_w, image_h;
+        ScaleRect picture;   // in the image
+        int block_w, block_h;
     } cases[] = {
-        {"whole pixels, all cells", 80, 24, 10, 19, {}, true},
-        {"3 x 4 blocks, cells over the globe, a band cut by the edge", 160, 40, 10, 20, {2, 1, 9, 5}, true},
-        {"scaled down", 40, 10, 6, 13, {}, true},
-        {"no black in the DAC: an unused register made black", 80, 24, 10, 19, {}, false},
+        // 800 x 456: 2 x 2 blocks, 640 x 400 (3 x 4 is 960 wide), 80 px to
+        // each side, 8 cells; 28 px above, the picture 9 px into row 1;
+        // rows 1 to 22 (to y 427) and columns 8 to 71.
+        {"whole pixels, all cells", 80, 24, 10, 19, {}, true, 640, 418, {0, 9, 640, 400}, 2, 2},
+        // 1600 x 800: 3 x 4 blocks, 960 x 800, 320 px (32 cells) to each side.
+        {"3 x 4 blocks, cells over the globe, a band cut by the edge", 160, 40, 10, 20, {2, 1, 9, 5}, true, 960, 800,
+         {0, 0, 960, 800}, 3, 4},
+        // 240 x 130: 4:3 of 130 tall is 173 wide, 33 px to the left: 3 px
+        // into column 5, to x 205 in column 34.
+        {"scaled down", 40, 10, 6, 13, {}, true, 180, 130, {3, 0, 173, 130}, 0, 0},
+        {"no black in the DAC: an unused register made black", 80, 24, 10, 19, {}, false, 640, 418, {0, 9, 640, 400},
+         2, 2},
     };
     std::vector<uint8_t> frame = globe_frame(11);
     for (const Case& c : cases) {
         std::vector<uint8_t> d = dac(5);
         if (!c.black_dac) d[0] = 9;
         GraphicsLayout g = terminal_graphics_lay_out(c.cols, c.rows, c.cell_w, c.cell_h);
+        ASSERT_EQ(g.width, c.image_w) << c.why;
+        ASSERT_EQ(g.height, c.image_h) << c.why;
         ScaleRect cells = c.cells.w ? c.cells : ScaleRect{0, 0, g.cols, g.rows};
         std::string out;
         terminal_sixel_image(g, cells, frame.data(), d.data(), out);
@@ -449,10 +473,11 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
         std::map<int, bool> in_picture;
         for (int y = 0; y < s.h; ++y)
             for (int x = 0; x < s.w; ++x) {
-                uint16_t sx = g.source_x[size_t(cells.x * c.cell_w + x)], sy = g.source_y[size_t(cells.y * c.cell_h + y)];
+                int sx = shown_at(cells.x * c.cell_w + x, c.picture.x, c.picture.w, c.block_w, 320),
+                    sy = shown_at(cells.y * c.cell_h + y, c.picture.y, c.picture.h, c.block_h, 200);
                 int painted = s.pixels[size_t(y * s.w + x)];
                 ASSERT_NE(painted, -1) << c.why << ": not painted at " << x << "," << y;
-                if (sx == GraphicsLayout::black || sy == GraphicsLayout::black) {
+                if (sx < 0 || sy < 0) {
                     ASSERT_EQ(s.registers[painted], (std::vector<int>{0, 0, 0})) << c.why << ": not black at " << x << "," << y;
                     continue;
                 }
@@ -472,6 +497,36 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
                 EXPECT_EQ(s.registers[index][size_t(k)], std::lround(d[size_t(3 * index + k)] * 100.0 / 63))
                     << c.why << ": unused register " << index;
         }
+    }
+}
+
+// The image laid over the whole picture grows to take in all that changed
+// since the whole was sent: what it covered, left out, would show the older
+// whole there. Past half the picture's cells the whole is sent again. A
+// picture of 40 x 10 cells: 200 of them are half.
+TEST(Kitty, TheImageOverTheWholeGrowsToTakeInTheOldOne)
+{
+    struct Case {
+        const char* why;
+        ScaleRect over, changed, cells;
+        bool whole;
+    } cases[] = {
+        {"none laid over yet: the cells that changed", {}, {3, 2, 4, 5}, {3, 2, 4, 5}, false},
+        {"beside the old one: both, and the cells between", {2, 2, 3, 3}, {10, 1, 2, 2}, {2, 1, 10, 4}, false},
+        {"inside the old one: the old one still", {2, 2, 8, 6}, {4, 3, 1, 1}, {2, 2, 8, 6}, false},
+        {"taking in the old one: the new change", {4, 3, 1, 1}, {2, 2, 8, 6}, {2, 2, 8, 6}, false},
+        {"half the picture exactly: still laid over", {0, 0, 20, 5}, {19, 9, 1, 1}, {0, 0, 20, 10}, false},
+        {"past half: the whole", {0, 0, 20, 5}, {20, 9, 1, 1}, {0, 0, 40, 10}, true},
+        {"a change past half with none laid over: the whole", {}, {0, 0, 21, 10}, {0, 0, 40, 10}, true},
+    };
+    for (const Case& c : cases) {
+        bool whole = !c.whole;
+        ScaleRect cells = terminal_kitty_cells(c.over, c.changed, 40, 10, &whole);
+        EXPECT_EQ(whole, c.whole) << c.why;
+        EXPECT_TRUE(cells.x == c.cells.x && cells.y == c.cells.y && cells.w == c.cells.w && cells.h == c.cells.h)
+            << c.why << ": cells " << cells.x << "," << cells.y << " " << cells.w << " x " << cells.h << ", not "
+            << c.cells.x << "," << c.cells.y << " " << c.cells.w << " x " << c.cells.h
+            << (c.over.w ? " (the new image must take in the one laid over before)" : "");
     }
 }
 

@@ -41,8 +41,7 @@ stop_pids+=($pid)
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^plasmaglobe$' | head -n 1) || fail "no window appeared"
 geometry=$(xdotool getwindowgeometry "$wid")
 echo "$geometry" | grep -q 'Geometry: 640x480' || fail "window is not 640x480 at scale 2: $geometry"
-sleep 1
-kill -0 $pid 2>/dev/null || fail "plasmaglobe ended before a key was pressed"
+wait_frames plasmaglobe 35 $pid || fail "plasmaglobe ended before a key was pressed"
 
 press plasmaglobe ctrl+F5
 press plasmaglobe ctrl+F6
@@ -50,7 +49,7 @@ press plasmaglobe ctrl+F6
 for _ in $(seq 50); do [ "$(xdotool getwindowname "$wid")" = "plasmaglobe (recording globe-0001.gif)" ] && break; sleep 0.1; done
 [ "$(xdotool getwindowname "$wid")" = "plasmaglobe (recording globe-0001.gif)" ] ||
   fail "the title does not say it records: $(xdotool getwindowname "$wid")"
-sleep 1
+wait_frames plasmaglobe 35 $pid || fail "plasmaglobe ended as it recorded"   # half a second of frames
 press plasmaglobe ctrl+F6
 for _ in $(seq 50); do [ "$(xdotool getwindowname "$wid")" = plasmaglobe ] && break; sleep 0.1; done
 [ "$(xdotool getwindowname "$wid")" = plasmaglobe ] || fail "the title still says: $(xdotool getwindowname "$wid")"

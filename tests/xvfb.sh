@@ -3,6 +3,8 @@
 # and a temporary folder $work, both gone when the test ends, with every
 # process whose id the test adds to $stop_pids.
 #   . xvfb.sh SCREEN       SCREEN as Xvfb takes it, such as 1280x1024x24
+# A test that waits for frames (wait_frames) sets $bin, the folder of the
+# programs and of xgrab, first.
 work=$(mktemp -d)
 stop_pids=()
 trap 'for p in "${stop_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
@@ -21,3 +23,19 @@ while [ ! -s "$work/display" ]; do
 done
 export DISPLAY=:$(cat "$work/display")
 unset WAYLAND_DISPLAY GLOBE_VIDEO GLOBE_FRAMES GLOBE_SCALE GLOBE_CLOCK
+
+# Waits up to 60 s for WINDOW to show N new pictures, each a frame or more
+# of the program's (process PID): at 70 frames a second of its clock at
+# most, as much of that clock has passed, however slowly it runs. False
+# once the program ends.
+wait_frames() {   # WINDOW N PID
+  local seen=0
+  for _ in $(seq 120); do
+    kill -0 "$3" 2>/dev/null || return 1
+    "$bin/xgrab" "$1" 0.5 >"$work/frames" 2>/dev/null || true
+    seen=$((seen + $(awk 'NR > 1 && $7 != last { n++ } { last = $7 } END { print n + 0 }' "$work/frames")))
+    [ $seen -ge "$2" ] && return 0
+  done
+  echo "FAIL: $1 showed $seen new pictures in 60 s, not $2"
+  exit 1
+}

@@ -389,7 +389,10 @@ describe("the screen and its buttons", () => {
         await support.waitForMode(page, "graphics");
         await page.click("#record");
         assert.equal(await page.textContent("#record"), "Stop recording");
-        await page.waitForTimeout(1000);
+        // 50 frames scanned out, 70 a second at most: over 0.7 s recorded,
+        // however slowly the page runs.
+        const from = await page.evaluate(() => pageState.run.frameCount);
+        await page.waitForFunction(n => pageState.run.frameCount >= n + 50, from);
         const [[download]] = await Promise.all([support.downloads(page), page.click("#record")]);
         await assertVideo(page, download, "plasmaglobe.webm");
         assert.equal(await page.textContent("#record"), "Record");
