@@ -13,12 +13,13 @@ struct Display {
     // Opens the display; false (with `why` set) when it cannot be had.
     bool (*open)(const char** why);
     // Shows the 320 x 200 frame through the 256-entry palette of 6-bit
-    // red, green, blue triples.
-    void (*present)(const uint8_t* frame, const uint8_t* palette);
+    // red, green, blue triples, scanned out at the machine's clock time `ns`.
+    void (*present)(const uint8_t* frame, const uint8_t* palette, uint64_t ns);
     // Hands the keys pressed meanwhile to the machine (seam_key), waiting
-    // up to `timeout_ms` for one; returns the DisplayCommand bits of the
-    // display's own keys that were pressed.
-    unsigned (*poll)(int timeout_ms);
+    // up to `timeout_ms` for one, the machine's clock reading `ns` as it
+    // asked; returns the DisplayCommand bits of the display's own keys that
+    // were pressed.
+    unsigned (*poll)(int timeout_ms, uint64_t ns);
     void (*close)();
 };
 

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // display_settings.cpp - the displays' settings, one rule each (see
-// <globe/settings.h> for the form); host.cpp reads them as the displays
+// <globe/setting_rules.h> for the form); host.cpp reads them as the displays
 // attach.
 #include "display_settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,17 +56,6 @@ const SettingRule<DisplaySettings> display_rules[] = {
     {"GLOBE_WINDOW", "root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window",
      take_window},
 };
-
-DisplaySettings read_display_settings()
-{
-    DisplaySettings s;
-    std::string error;
-    if (!display_settings_parse(settings_from_environment, &s, &error)) {
-        std::fprintf(stderr, "%s: %s\n", program_name(), error.c_str());
-        std::exit(2);
-    }
-    return s;
-}
 }
 
 bool display_settings_parse(const SettingLookup& lookup, DisplaySettings* out, std::string* error)
@@ -80,6 +68,6 @@ bool display_settings_parse(const SettingLookup& lookup, DisplaySettings* out, s
 
 const DisplaySettings& display_settings()
 {
-    static const DisplaySettings s = read_display_settings();
+    static const DisplaySettings s = settings_load(display_rules);
     return s;
 }

@@ -5,10 +5,10 @@
 // made it. Read from the environment and checked as the displays attach to
 // the machine, before main runs; a value that is not valid ends the process
 // with one line and status 2, as the machine's own settings do
-// (<globe/settings.h>).
+// (<globe/setting_rules.h>).
 #pragma once
 
-#include <globe/settings.h>
+#include <globe/setting_rules.h>
 
 #include <string>
 

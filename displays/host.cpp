@@ -11,9 +11,8 @@
 #include "display_settings.h"
 #include "signals.h"
 
-#include <globe/pc.h>
 #include <globe/seam.h>
-#include <globe/settings.h>
+#include <globe/setting_rules.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,11 +75,11 @@ void end_if_asked()
     if (int sig = signals_quit_asked()) std::exit(128 + sig);
 }
 
-void gather_keys(int timeout_ms)
+void gather_keys(int timeout_ms, uint64_t ns)
 {
     end_if_asked();
-    unsigned commands = (active ? active : &headless_display)->poll(timeout_ms);
-    if (commands) capture_commands(commands, shown_pixels, shown_dac, pc_clock_ns());
+    unsigned commands = (active ? active : &headless_display)->poll(timeout_ms, ns);
+    if (commands) capture_commands(commands, shown_pixels, shown_dac, ns);
 }
 
 void graphics_begin(uint64_t ns)
@@ -93,13 +92,13 @@ void graphics_begin(uint64_t ns)
 void frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 {
     end_if_asked();
-    active->present(pixels, dac);
+    active->present(pixels, dac, ns);
     if (keep_shown) {
         std::memcpy(shown_pixels, pixels, sizeof shown_pixels);
         std::memcpy(shown_dac, dac, sizeof shown_dac);
     }
     capture_frame(pixels, dac, ns);
-    gather_keys(0);   // a window answers its desktop at every frame, also while the program waits
+    gather_keys(0, ns);   // a window answers its desktop at every frame, also while the program waits
 }
 
 void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)

@@ -9,4 +9,5 @@ const SeamHost* attached;
 
 void seam_attach(const SeamHost* h) { attached = h; }
 const SeamHost* host() { return attached; }
+bool seam_attached() { return attached != nullptr; }
 void seam_key(int code) { keyboard_push(code); }

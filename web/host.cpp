@@ -155,9 +155,9 @@ void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t)
                       screenshot.empty() ? nullptr : screenshot.c_str());
 }
 
-void gather_keys(int timeout_ms)
+void gather_keys(int timeout_ms, uint64_t ns)
 {
-    if (timeout_ms > 0 || (++polls_unchecked >= clock_gap_polls && pc_clock_ns() - last_yield_ns >= yield_gap_ns))
+    if (timeout_ms > 0 || (++polls_unchecked >= clock_gap_polls && ns - last_yield_ns >= yield_gap_ns))
         sleep_ms(timeout_ms);
     else if (polls_unchecked >= clock_gap_polls)
         polls_unchecked = 0;
