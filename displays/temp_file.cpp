@@ -19,6 +19,8 @@
 // temporary name.
 #include "temp_file.h"
 
+#include "ending_signals.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -38,7 +40,6 @@
 #include <vector>
 
 namespace {
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int max_live = 4;   // a pair, an old file kept aside, and one spare
 char live_path[max_live][PATH_MAX];
 std::atomic<bool> live_used[max_live];
@@ -49,13 +50,6 @@ std::mutex slots_lock;
 std::atomic<unsigned> failing_renames;   // temp_fail_renames's faults
 std::atomic<int> failing_error;
 std::atomic<unsigned> renames_made;
-
-void remove_live_and_end(int sig)
-{
-    temp_remove_live();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
 
 // Blocks the ending signals for its lifetime: what happens inside is not
 // cut in two by one of them.
@@ -480,11 +474,7 @@ void temp_remove_live()
 void temp_catch_ending_signals()
 {
     SignalsHeld held;
-    struct sigaction sa {};
-    sa.sa_handler = remove_live_and_end;
-    sigemptyset(&sa.sa_mask);
-    for (int s : ending_signals) sigaddset(&sa.sa_mask, s);
-    for (int s : ending_signals) sigaction(s, &sa, nullptr);
+    for (int s : ending_signals) signal_handle(s, ending_signal_end);
 }
 
 void temp_fail_renames(unsigned which, int error)
