@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 // display.h - a way of showing the screen: a window, the terminal, or none
-// (headless). host.cpp chooses one as graphics mode begins and hands it the
-// frames the machine scans out.
+// (headless). Each is one row of the table of displays (display_table.cpp),
+// which GLOBE_VIDEO chooses from; host.cpp opens one as graphics mode
+// begins and hands it the frames the machine scans out.
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 // What a display's own keys ask of the captures (capture.h), as bits.
 enum DisplayCommand : unsigned { command_screenshot = 1, command_record = 2 };
@@ -22,6 +24,19 @@ struct Display {
     unsigned (*poll)(int timeout_ms, uint64_t ns);
     void (*close)();
 };
+
+// A display as GLOBE_VIDEO chooses it: the word that names it, the words
+// for it in the line that says it cannot be opened ("cannot open a
+// window"), and the display.
+struct DisplayRow {
+    const char* name;
+    const char* what;
+    const Display* display;
+};
+// Every display, in the order GLOBE_VIDEO's help lists them.
+extern const std::span<const DisplayRow> display_table;
+// The row named `name`, or null.
+const DisplayRow* display_named(const char* name);
 
 // The palette's 256 colours as bytes red, green, blue, alpha in memory
 // order (what the terminal hands on).

@@ -34,37 +34,31 @@ uint8_t shown_pixels[64000], shown_dac[768];
     std::exit(1);
 }
 
+// The display GLOBE_VIDEO names, else the first that opens of the window,
+// the terminal and none.
 const Display* choose()
 {
     const char* why = "";
-    switch (display_settings().video) {
-    case Video::none: return &headless_display;
-    case Video::window:
-        if (!window_display.open(&why)) cannot_open("a window", "window", why);
-        return &window_display;
-    case Video::terminal:
-        if (!terminal_display.open(&why)) cannot_open("the terminal display", "terminal", why);
+    if (const DisplayRow* chosen = display_settings().video) {
+        if (!chosen->display->open(&why)) cannot_open(chosen->what, chosen->name, why);
+        return chosen->display;
+    }
+    if (window_display.open(&why)) return &window_display;
+    // Why, when there was a desktop to open it on.
+    std::string no_window = window_desktop_named() ? std::string(" (") + why + ")" : "";
+    if (terminal_display.open(&why)) {
+        if (!no_window.empty())
+            std::fprintf(stderr, "%s: no window can be opened%s; drawing in the terminal\n", program_name(),
+                         no_window.c_str());
         return &terminal_display;
-    case Video::automatic: {
-        if (window_display.open(&why)) return &window_display;
-        // Why, when there was a desktop to open it on.
-        std::string no_window = window_desktop_named() ? std::string(" (") + why + ")" : "";
-        if (terminal_display.open(&why)) {
-            if (!no_window.empty())
-                std::fprintf(stderr, "%s: no window can be opened%s; drawing in the terminal\n", program_name(),
-                             no_window.c_str());
-            return &terminal_display;
-        }
-        if (!told_headless)
-            std::fprintf(stderr,
-                         "%s: no window can be opened%s and standard output is no terminal that can show it; running "
-                         "without a display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard "
-                         "input\n",
-                         program_name(), no_window.c_str());
-        told_headless = true;
-        return &headless_display;
     }
-    }
+    if (!told_headless)
+        std::fprintf(stderr,
+                     "%s: no window can be opened%s and standard output is no terminal that can show it; running "
+                     "without a display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard "
+                     "input\n",
+                     program_name(), no_window.c_str());
+    told_headless = true;
     return &headless_display;
 }
 

@@ -27,7 +27,7 @@ Read read_one(const std::string& setting)
     Read r;
     if (!settings_parse(lookup, &s, &r.line) || !display_settings_parse(lookup, &d, &r.line)) return r;
     r.ok = true;
-    const char* videos[] = {"automatic", "window", "terminal", "none"};
+    const std::string video = d.video ? d.video->name : "automatic";
     if (name == "GLOBE_FPS") r.line = std::to_string(s.fps);
     if (name == "GLOBE_FRAMES") r.line = std::to_string(s.frames);
     if (name == "GLOBE_TIME") r.line = s.fixed_time ? std::to_string(s.time) : "not fixed";
@@ -35,14 +35,14 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_SIMD") r.line = s.simd ? pc_vector_name(*s.simd) : "the widest there is";
     if (name == "GLOBE_NOTE") r.line = s.note.empty() ? "none" : "[" + s.note + "]";
     for (const ScriptedKey& k : s.keys) r.line += std::to_string(k.poll) + ":" + std::to_string(k.code) + " ";
-    if (name == "GLOBE_VIDEO") r.line = videos[int(d.video)];
+    if (name == "GLOBE_VIDEO") r.line = video;
     const char* kinds[] = {"auto", "sixel", "kitty", "symbols"};
     if (name == "GLOBE_TERMINAL") r.line = kinds[int(d.terminal)];
     if (name == "GLOBE_SCALE") r.line = std::to_string(d.scale);
     if (name == "GLOBE_SCREENSHOT") r.line = d.screenshot;
     if (name == "GLOBE_RECORD") r.line = d.record;
     if (name == "GLOBE_WINDOW")
-        r.line = !d.given_window ? "own" : std::string(videos[int(d.video)]) + " " + std::to_string(d.given_window_id);
+        r.line = !d.given_window ? "own" : video + " " + std::to_string(d.given_window_id);
     return r;
 }
 
@@ -203,7 +203,7 @@ TEST(Settings, AGivenWindowGoesWithTheWindowDisplayAlone)
         DisplaySettings d;
         std::string error;
         EXPECT_EQ(display_settings_parse(lookup, &d, &error), c.ok) << "GLOBE_VIDEO=" << c.video << ": " << error;
-        if (c.ok) EXPECT_EQ(d.video, Video::window) << "GLOBE_VIDEO=" << c.video;
+        if (c.ok) EXPECT_EQ(d.video, display_named("window")) << "GLOBE_VIDEO=" << c.video;
         else EXPECT_EQ(error, "GLOBE_WINDOW=root" + window_accepts);
     }
 }

@@ -176,7 +176,13 @@ void sleep_until(uint64_t ns)
 }
 
 const SeamHost page_host = {graphics_begin, frame, graphics_end, gather_keys, sleep_until};
+
+// The page is the one display, and shows the frames itself.
+const DisplayRow page_display[] = {{"page", "the page", nullptr}};
 }
+
+// The displays GLOBE_VIDEO chooses from, in the page's build.
+constinit const std::span<const DisplayRow> display_table(page_display);
 
 // Reads the displays' settings, which the page takes as the native displays
 // do, and attaches the page before main runs, before the machine reads its
