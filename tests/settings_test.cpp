@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 namespace {
@@ -226,5 +227,21 @@ TEST(Settings, ALongValueIsCutInItsMiddle)
     std::string shown = r.line.substr(std::string("GLOBE_CLOCK=").size());
     shown = shown.substr(0, shown.find(" is not valid"));
     EXPECT_EQ(shown, accents.substr(0, 2 * 60) + "…" + accents.substr(0, 2 * 19)) << "cut between characters, not inside one";
+}
+
+// The manual's entry for GLOBE_VIDEO lists the displays of the table, in
+// its order, as the help and the refusal do: a display added to the table
+// and not to the manual, or taken out of one, fails here.
+TEST(Settings, TheManualListsTheDisplaysGlobeVideoTakes)
+{
+    std::ifstream man(GLOBE_SOURCE_DIR "/docs/man/displays.man");
+    ASSERT_TRUE(man) << "docs/man/displays.man";
+    const std::string entry = ".BR GLOBE_VIDEO = ";
+    std::string line, listed;
+    while (std::getline(man, line))
+        if (line.starts_with(entry)) listed = line.substr(entry.size());
+    std::string names;
+    for (const DisplayRow& row : display_table) names += (names.empty() ? "" : " | ") + std::string(row.name);
+    EXPECT_EQ(listed, names) << "the manual's GLOBE_VIDEO entry against the table of displays";
 }
 }
