@@ -3,6 +3,7 @@
 // before the program's main runs (<globe/setting_rules.h> for the form). A
 // value that is not valid ends the process with one line naming the
 // setting and what it accepts, and exit status 2.
+#include "host.h"
 #include "note.h"
 
 #include <globe/settings.h>
@@ -79,11 +80,14 @@ const SettingRule<Settings> machine_settings[] = {
      }},
 };
 
-// The settings of the environment, read once.
+// The settings of the environment, read once, and what the program cannot
+// do without a host refused after them.
 Settings read_settings()
 {
     describe_vector_sets();
-    return settings_load(machine_settings);
+    Settings s = settings_load(machine_settings);
+    check_when_headless();
+    return s;
 }
 
 // Read at start-up, so that a bad setting stops the program before it does

@@ -37,8 +37,11 @@ struct SeamHost {
 
 // Attaches the host (null detaches it); the last one attached is used.
 void seam_attach(const SeamHost* host);
-// Whether a host is attached: false in a program that runs headless.
-bool seam_attached();
+// For what stands in for the displays in a program built without them:
+// `check` runs once the machine has read its settings at start-up, when no
+// host is attached, and refuses what such a program cannot do
+// (settings_refuse). The last one set is used.
+void seam_check_when_headless(void (*check)());
 // One key code into the console's keyboard buffer; keys without a character
 // are two codes, 0 and the scan code.
 void seam_key(int code);
