@@ -11,7 +11,6 @@
 
 #include <globe/pc.h>
 #include <globe/seam.h>
-#include <globe/settings.h>
 
 #include <emscripten.h>
 #include <wasm_simd128.h>
