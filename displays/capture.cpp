@@ -12,7 +12,7 @@
 #include "recorder.h"
 #include "screenshot.h"
 
-#include <globe/settings.h>
+#include <globe/setting_rules.h>
 
 #include <fcntl.h>
 #include <unistd.h>

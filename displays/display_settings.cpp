@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // display_settings.cpp - the displays' settings, one rule each (see
-// <globe/settings.h> for the form); host.cpp reads them as the displays
+// <globe/setting_rules.h> for the form); host.cpp reads them as the displays
 // attach.
 #include "display_settings.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 // The largest id an X server gives a window: ids have 29 bits.
@@ -16,7 +17,8 @@ constexpr unsigned long max_window_id = 0x1FFFFFFF;
 // after 0x. It makes the display the window, so it cannot go with another.
 bool take_window(const char* v, DisplaySettings* s)
 {
-    if (s->video == Video::terminal || s->video == Video::none) return false;
+    const DisplayRow* window = display_named("window");
+    if (s->video && s->video != window) return false;
     unsigned long id = 0;
     if (std::strcmp(v, "root") != 0) {
         bool hex = v[0] == '0' && (v[1] == 'x' || v[1] == 'X');
@@ -26,19 +28,34 @@ bool take_window(const char* v, DisplaySettings* s)
         id = std::strtoul(digits, nullptr, hex ? 16 : 10);
         if (id == 0 || id > max_window_id) return false;
     }
-    s->video = Video::window;
+    s->video = window;
     s->given_window = true;
     s->given_window_id = id;
     return true;
 }
 
+// What GLOBE_VIDEO accepts: the table's names, "a, b or c". A plain
+// array, so that the rules below are ready before any constructor runs.
+char displays_accepted[128];
+
+// Writes what GLOBE_VIDEO accepts.
+void describe_displays()
+{
+    std::string words;
+    for (size_t i = 0; i < display_table.size(); ++i)
+        words += (i == 0 ? "" : i + 1 == display_table.size() ? " or " : ", ") + std::string(display_table[i].name);
+    std::snprintf(displays_accepted, sizeof displays_accepted, "%s", words.c_str());
+}
+
+bool take_display(const char* v, DisplaySettings* s)
+{
+    s->video = display_named(v);
+    return s->video != nullptr;
+}
+
 // Read in this order: GLOBE_WINDOW looks at the display chosen before it.
 const SettingRule<DisplaySettings> display_rules[] = {
-    {"GLOBE_VIDEO", "window, terminal or none",
-     [](const char* v, DisplaySettings* s) {
-         return setting_choice(v, {{"window", Video::window}, {"terminal", Video::terminal}, {"none", Video::none}},
-                               &s->video);
-     }},
+    {"GLOBE_VIDEO", displays_accepted, take_display},
     {"GLOBE_TERMINAL", "sixel, kitty, symbols or auto",
      [](const char* v, DisplaySettings* s) {
          return setting_choice(v,
@@ -57,21 +74,18 @@ const SettingRule<DisplaySettings> display_rules[] = {
     {"GLOBE_WINDOW", "root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window",
      take_window},
 };
-
-DisplaySettings read_display_settings()
-{
-    DisplaySettings s;
-    std::string error;
-    if (!display_settings_parse(settings_from_environment, &s, &error)) {
-        std::fprintf(stderr, "%s: %s\n", program_name(), error.c_str());
-        std::exit(2);
-    }
-    return s;
 }
+
+const DisplayRow* display_named(const char* name)
+{
+    for (const DisplayRow& row : display_table)
+        if (std::strcmp(row.name, name) == 0) return &row;
+    return nullptr;
 }
 
 bool display_settings_parse(const SettingLookup& lookup, DisplaySettings* out, std::string* error)
 {
+    describe_displays();
     DisplaySettings s;
     if (!settings_read(display_rules, lookup, &s, error)) return false;
     *out = s;
@@ -80,6 +94,6 @@ bool display_settings_parse(const SettingLookup& lookup, DisplaySettings* out, s
 
 const DisplaySettings& display_settings()
 {
-    static const DisplaySettings s = read_display_settings();
+    static const DisplaySettings s = (describe_displays(), settings_load(display_rules));
     return s;
 }

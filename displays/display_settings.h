@@ -5,19 +5,20 @@
 // made it. Read from the environment and checked as the displays attach to
 // the machine, before main runs; a value that is not valid ends the process
 // with one line and status 2, as the machine's own settings do
-// (<globe/settings.h>).
+// (<globe/setting_rules.h>).
 #pragma once
 
-#include <globe/settings.h>
+#include "display.h"
+
+#include <globe/setting_rules.h>
 
 #include <string>
 
-enum class Video { automatic, window, terminal, none };
 // automatic: what the terminal says it can do, else what its TERM says.
 enum class TerminalKind { automatic, sixel, kitty, symbols };
 
 struct DisplaySettings {
-    Video video = Video::automatic;   // GLOBE_VIDEO
+    const DisplayRow* video = nullptr;   // GLOBE_VIDEO; null: chosen as graphics mode begins
     TerminalKind terminal = TerminalKind::automatic;   // GLOBE_TERMINAL
     int scale = 0;                    // GLOBE_SCALE, the window's; 0: chosen to fit
     std::string screenshot;           // GLOBE_SCREENSHOT: a PNG written as graphics mode ends

@@ -6,9 +6,9 @@
 
 namespace {
 bool open_headless(const char**) { return true; }
-void present_headless(const uint8_t*, const uint8_t*) {}
+void present_headless(const uint8_t*, const uint8_t*, uint64_t) {}
 
-unsigned poll_headless(int timeout_ms)
+unsigned poll_headless(int timeout_ms, uint64_t)
 {
     stdin_keys_poll(timeout_ms);
     return 0;

@@ -11,9 +11,8 @@
 #include "display_settings.h"
 #include "signals.h"
 
-#include <globe/pc.h>
 #include <globe/seam.h>
-#include <globe/settings.h>
+#include <globe/setting_rules.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,37 +34,31 @@ uint8_t shown_pixels[64000], shown_dac[768];
     std::exit(1);
 }
 
+// The display GLOBE_VIDEO names, else the first that opens of the window,
+// the terminal and none.
 const Display* choose()
 {
     const char* why = "";
-    switch (display_settings().video) {
-    case Video::none: return &headless_display;
-    case Video::window:
-        if (!window_display.open(&why)) cannot_open("a window", "window", why);
-        return &window_display;
-    case Video::terminal:
-        if (!terminal_display.open(&why)) cannot_open("the terminal display", "terminal", why);
+    if (const DisplayRow* chosen = display_settings().video) {
+        if (!chosen->display->open(&why)) cannot_open(chosen->what, chosen->name, why);
+        return chosen->display;
+    }
+    if (window_display.open(&why)) return &window_display;
+    // Why, when there was a desktop to open it on.
+    std::string no_window = window_desktop_named() ? std::string(" (") + why + ")" : "";
+    if (terminal_display.open(&why)) {
+        if (!no_window.empty())
+            std::fprintf(stderr, "%s: no window can be opened%s; drawing in the terminal\n", program_name(),
+                         no_window.c_str());
         return &terminal_display;
-    case Video::automatic: {
-        if (window_display.open(&why)) return &window_display;
-        // Why, when there was a desktop to open it on.
-        std::string no_window = window_desktop_named() ? std::string(" (") + why + ")" : "";
-        if (terminal_display.open(&why)) {
-            if (!no_window.empty())
-                std::fprintf(stderr, "%s: no window can be opened%s; drawing in the terminal\n", program_name(),
-                             no_window.c_str());
-            return &terminal_display;
-        }
-        if (!told_headless)
-            std::fprintf(stderr,
-                         "%s: no window can be opened%s and standard output is no terminal that can show it; running "
-                         "without a display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard "
-                         "input\n",
-                         program_name(), no_window.c_str());
-        told_headless = true;
-        return &headless_display;
     }
-    }
+    if (!told_headless)
+        std::fprintf(stderr,
+                     "%s: no window can be opened%s and standard output is no terminal that can show it; running "
+                     "without a display: GLOBE_FRAMES=N ends the run after N frames, and so does a key on standard "
+                     "input\n",
+                     program_name(), no_window.c_str());
+    told_headless = true;
     return &headless_display;
 }
 
@@ -76,11 +69,11 @@ void end_if_asked()
     if (int sig = signals_quit_asked()) std::exit(128 + sig);
 }
 
-void gather_keys(int timeout_ms)
+void gather_keys(int timeout_ms, uint64_t ns)
 {
     end_if_asked();
-    unsigned commands = (active ? active : &headless_display)->poll(timeout_ms);
-    if (commands) capture_commands(commands, shown_pixels, shown_dac, pc_clock_ns());
+    unsigned commands = (active ? active : &headless_display)->poll(timeout_ms, ns);
+    if (commands) capture_commands(commands, shown_pixels, shown_dac, ns);
 }
 
 void graphics_begin(uint64_t ns)
@@ -93,13 +86,13 @@ void graphics_begin(uint64_t ns)
 void frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 {
     end_if_asked();
-    active->present(pixels, dac);
+    active->present(pixels, dac, ns);
     if (keep_shown) {
         std::memcpy(shown_pixels, pixels, sizeof shown_pixels);
         std::memcpy(shown_dac, dac, sizeof shown_dac);
     }
     capture_frame(pixels, dac, ns);
-    gather_keys(0);   // a window answers its desktop at every frame, also while the program waits
+    gather_keys(0, ns);   // a window answers its desktop at every frame, also while the program waits
 }
 
 void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)

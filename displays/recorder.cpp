@@ -14,7 +14,7 @@
 #include "signals.h"
 #include "temp_file.h"
 
-#include <globe/settings.h>
+#include <globe/setting_rules.h>
 
 #include <algorithm>
 #include <array>

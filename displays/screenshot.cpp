@@ -11,7 +11,7 @@
 #include "indexed_png.h"
 #include "temp_file.h"
 
-#include <globe/settings.h>
+#include <globe/setting_rules.h>
 
 #include <pthread.h>
 #include <signal.h>

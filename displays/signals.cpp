@@ -8,14 +8,12 @@
 // again once it goes on.
 #include "signals.h"
 
-#include "temp_file.h"
+#include "ending_signals.h"
 #include "terminal.h"
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <initializer_list>
 
 namespace {
 volatile sig_atomic_t quit_asked;
@@ -25,28 +23,12 @@ std::atomic<bool> continued;
 static_assert(std::atomic<bool>::is_always_lock_free, "a flag a signal handler sets");
 bool caught;
 
-void install(int sig, void (*handler)(int))
-{
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = handler;
-    sigemptyset(&sa.sa_mask);
-    sigaction(sig, &sa, nullptr);   // cannot fail for these signals and handlers
-}
-
-// As the signal would have ended the run, with the terminal put back and
-// no temporary file left.
-void end_now(int sig)
-{
-    terminal_put_back_at_end(false);
-    temp_remove_live();
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-}
+// The terminal put back, before the temporary files are removed.
+void put_terminal_back() { terminal_put_back_at_end(false); }
 
 void on_quit(int sig)
 {
-    if (quit_asked) return end_now(sig);
+    if (quit_asked) return ending_signal_end(sig);
     quit_asked = sig;
 }
 
@@ -63,7 +45,7 @@ void on_stop(int sig)
     terminal_set_up_again();
     continued = true;
     terminal_drawing_resume();
-    install(sig, on_stop);
+    signal_handle(sig, on_stop);
     errno = saved_errno;
 }
 }
@@ -72,9 +54,9 @@ void signals_catch()
 {
     if (caught) return;
     caught = true;
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) install(sig, on_quit);
-    install(SIGQUIT, end_now);
-    install(SIGTSTP, on_stop);
+    ending_signals_undo_first(put_terminal_back);
+    for (int sig : ending_signals) signal_handle(sig, sig == SIGQUIT ? ending_signal_end : on_quit);
+    signal_handle(SIGTSTP, on_stop);
 }
 
 int signals_quit_asked() { return quit_asked; }

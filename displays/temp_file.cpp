@@ -19,6 +19,8 @@
 // temporary name.
 #include "temp_file.h"
 
+#include "ending_signals.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
@@ -40,7 +42,6 @@
 #include <vector>
 
 namespace {
-constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr int max_live = 4;   // a pair, an old file kept aside, and one spare
 char live_path[max_live][PATH_MAX];
 std::atomic<bool> live_used[max_live];
@@ -53,13 +54,6 @@ std::atomic<int> failing_error;
 std::atomic<unsigned> renames_made;
 std::mutex offered_lock;
 std::vector<std::string> offered_names;   // temp_offer_names's, tried first
-
-void remove_live_and_end(int sig)
-{
-    temp_remove_live();
-    signal(sig, SIG_DFL);
-    raise(sig);
-}
 
 // Blocks the ending signals for its lifetime: what happens inside is not
 // cut in two by one of them.
@@ -531,11 +525,7 @@ void temp_remove_live()
 void temp_catch_ending_signals()
 {
     SignalsHeld held;
-    struct sigaction sa {};
-    sa.sa_handler = remove_live_and_end;
-    sigemptyset(&sa.sa_mask);
-    for (int s : ending_signals) sigaddset(&sa.sa_mask, s);
-    for (int s : ending_signals) sigaction(s, &sa, nullptr);
+    for (int s : ending_signals) signal_handle(s, ending_signal_end);
 }
 
 void temp_fail_renames(unsigned which, int error)

@@ -19,8 +19,8 @@
 // (temp_recover_both).
 //
 // The temporary files alive are listed where a signal handler can reach
-// them: a program whose own handlers end it calls temp_remove_live from
-// them; one without handlers of its own calls temp_catch_ending_signals.
+// them: ending_signal_end (ending_signals.h) removes them, from a
+// program's own handlers or from those temp_catch_ending_signals installs.
 #pragma once
 
 #include <cstdio>

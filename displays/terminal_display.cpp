@@ -323,7 +323,7 @@ void stop_drawing()
 }
 
 // Hands `frame` to the drawing thread, in place of one it has not taken.
-void present_terminal(const uint8_t* frame, const uint8_t* dac)
+void present_terminal(const uint8_t* frame, const uint8_t* dac, uint64_t)
 {
     {
         std::lock_guard<std::mutex> lock(handing);
@@ -440,7 +440,7 @@ void close_terminal()
     terminal_screen_leave();
 }
 
-unsigned poll_terminal(int timeout_ms)
+unsigned poll_terminal(int timeout_ms, uint64_t)
 {
     if (place_wanted) {
         int left = 0, top = 0;

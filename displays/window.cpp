@@ -20,7 +20,7 @@
 #include "signals.h"
 
 #include <globe/seam.h>
-#include <globe/settings.h>
+#include <globe/setting_rules.h>
 
 #include <cstring>
 #include <string>
@@ -120,7 +120,7 @@ bool open_window(const char** why)
     return true;
 }
 
-void present_window(const uint8_t* frame, const uint8_t* dac)
+void present_window(const uint8_t* frame, const uint8_t* dac, uint64_t ns)
 {
     if (!given) window_icon_watch(window, frame, dac);
     bool shown = draw(frame, dac);
@@ -128,7 +128,7 @@ void present_window(const uint8_t* frame, const uint8_t* dac)
     std::memcpy(shown_dac, dac, sizeof shown_dac);
     shown_valid = shown;   // else the next frame draws everything
     if (given) return;
-    window_pointer_settle(window, fullscreen);
+    window_pointer_settle(window, fullscreen, ns);
     show_title(false);
 }
 
@@ -217,7 +217,7 @@ void key_down(const SDL_KeyboardEvent& e)
     // Keys with a character arrive as text input; modifiers alone are none.
 }
 
-unsigned poll_window(int timeout_ms)
+unsigned poll_window(int timeout_ms, uint64_t ns)
 {
     SDL_Event e;
     bool got = timeout_ms > 0 ? SDL_WaitEventTimeout(&e, timeout_ms) : SDL_PollEvent(&e);
@@ -241,7 +241,7 @@ unsigned poll_window(int timeout_ms)
         }
         got = SDL_PollEvent(&e);
     }
-    if (!given) window_pointer_settle(window, fullscreen);
+    if (!given) window_pointer_settle(window, fullscreen, ns);
     unsigned asked = commands;
     commands = 0;
     return asked;

@@ -62,8 +62,10 @@ void window_icon_watch(SDL_Window* window, const uint8_t* frame, const uint8_t* 
 // The pointer shows, as if it had just moved ...
 void window_pointer_start();
 void window_pointer_moved();
-// ... and hides once it rests over the picture, or at once in full screen.
-void window_pointer_settle(SDL_Window* window, bool fullscreen);
+// ... and hides once it rests over the picture, or at once in full screen:
+// looked at with the machine's clock reading `ns`, its rest counted from
+// the first look after it moved.
+void window_pointer_settle(SDL_Window* window, bool fullscreen, uint64_t ns);
 void window_pointer_fullscreen(bool on);
 
 // --- full screen ---

@@ -9,8 +9,6 @@
 #include "display.h"
 #include "globe_icon.h"
 
-#include <globe/pc.h>
-
 #include <iterator>
 
 namespace {
@@ -19,6 +17,8 @@ constexpr uint64_t pointer_rest_ns = 2000000000;   // still this long over the p
 IconWatch watch;               // the frames of the first second
 bool icon_set;
 uint64_t pointer_moved_ns;
+bool pointer_restart;   // the pointer's rest starts at the time the next settle is given
+bool pointer_hide_now;  // hidden at the next settle, rest or not
 bool pointer_hidden;
 
 // The window's icon: the globe (globe_icon.h) at the largest installed size.
@@ -58,21 +58,24 @@ void window_icon_watch(SDL_Window* window, const uint8_t* frame, const uint8_t* 
 void window_pointer_start()
 {
     SDL_ShowCursor(SDL_ENABLE);
-    pointer_hidden = false;
-    pointer_moved_ns = pc_clock_ns();
+    pointer_hidden = pointer_hide_now = false;
+    pointer_restart = true;
 }
 
 void window_pointer_moved()
 {
-    pointer_moved_ns = pc_clock_ns();
+    pointer_restart = true;
+    pointer_hide_now = false;
     if (!pointer_hidden) return;
     SDL_ShowCursor(SDL_ENABLE);
     pointer_hidden = false;
 }
 
-void window_pointer_settle(SDL_Window* window, bool fullscreen)
+void window_pointer_settle(SDL_Window* window, bool fullscreen, uint64_t ns)
 {
-    if (pointer_hidden || pc_clock_ns() - pointer_moved_ns < pointer_rest_ns) return;
+    if (pointer_restart) pointer_moved_ns = ns;
+    pointer_restart = false;
+    if (pointer_hidden || (!pointer_hide_now && ns - pointer_moved_ns < pointer_rest_ns)) return;
     int x, y, w, h;
     SDL_GetMouseState(&x, &y);
     SDL_GetWindowSize(window, &w, &h);
@@ -81,10 +84,11 @@ void window_pointer_settle(SDL_Window* window, bool fullscreen)
     if (!fullscreen && !over) return;
     SDL_ShowCursor(SDL_DISABLE);
     pointer_hidden = true;
+    pointer_hide_now = false;
 }
 
 void window_pointer_fullscreen(bool on)
 {
-    if (on) pointer_moved_ns = pc_clock_ns() - pointer_rest_ns;   // hides at once
+    if (on) pointer_hide_now = true;
     else window_pointer_moved();
 }

@@ -76,7 +76,7 @@ void keep_frame_rate(const Settings& machine, bool shown)
 // Keys from the host; without one, a wait is only a wait.
 void gather_keys(int timeout_ms)
 {
-    if (const SeamHost* h = host()) h->gather_keys(timeout_ms);
+    if (const SeamHost* h = host()) h->gather_keys(timeout_ms, pc_clock_ns());
     else if (timeout_ms > 0) scanout_sleep_until(pc_clock_ns() + uint64_t(timeout_ms) * 1000000ull);
 }
 }

@@ -6,3 +6,5 @@
 
 // Null when the program was built without one.
 const SeamHost* host();
+// Runs the check seam_check_when_headless set, when no host is attached.
+void check_when_headless();

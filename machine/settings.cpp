@@ -1,18 +1,14 @@
 // SPDX-License-Identifier: MIT
 // settings.cpp - reads the machine's GLOBE_* settings from the environment
-// before the program's main runs, and what reading any owner's settings
-// takes. A value that is not valid ends the process with one line naming
-// the setting and what it accepts, and exit status 2; so does one that asks
-// for a display in a program that has none to offer.
+// before the program's main runs (<globe/setting_rules.h> for the form). A
+// value that is not valid ends the process with one line naming the
+// setting and what it accepts, and exit status 2.
 #include "host.h"
 #include "note.h"
 
 #include <globe/settings.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 // POLL:CODE[,POLL:CODE...], polls from 1 on and never going back.
@@ -84,29 +80,13 @@ const SettingRule<Settings> machine_settings[] = {
      }},
 };
 
-// What only a host can give, refused by name when none is attached: a
-// display other than none, a screenshot, a recording. A host reads and
-// checks these settings itself.
-const char* const needs_a_host[] = {"GLOBE_VIDEO", "GLOBE_SCREENSHOT", "GLOBE_RECORD"};
-
-// The settings of the environment, checked against what the program can do.
+// The settings of the environment, read once, and what the program cannot
+// do without a host refused after them.
 Settings read_settings()
 {
     describe_vector_sets();
-    Settings s;
-    std::string error;
-    if (!settings_parse(settings_from_environment, &s, &error)) {
-        std::fprintf(stderr, "%s: %s\n", program_name(), error.c_str());
-        std::exit(2);
-    }
-    if (!host())
-        for (const char* name : needs_a_host) {
-            const char* v = std::getenv(name);
-            if (!v || !*v || (std::strcmp(name, "GLOBE_VIDEO") == 0 && std::strcmp(v, "none") == 0)) continue;
-            std::fprintf(stderr, "%s: %s=%s needs the displays, and this program was built without them\n",
-                         program_name(), name, setting_shown(v).c_str());
-            std::exit(2);
-        }
+    Settings s = settings_load(machine_settings);
+    check_when_headless();
     return s;
 }
 
@@ -123,89 +103,8 @@ bool settings_parse(const SettingLookup& lookup, Settings* out, std::string* err
     return true;
 }
 
-// The settings noted, in the order they were first read.
-static std::vector<std::pair<const char*, const char*>>& known()
-{
-    static std::vector<std::pair<const char*, const char*>> names_and_accepts;
-    return names_and_accepts;
-}
-
-void setting_known(const char* name, const char* accepts)
-{
-    for (const auto& [n, a] : known())
-        if (std::strcmp(n, name) == 0) return;
-    known().emplace_back(name, accepts);
-}
-
-std::string settings_known()
-{
-    std::string lines;
-    for (const auto& [name, accepts] : known()) {
-        std::string line = "  " + std::string(name);
-        line.resize(std::max<size_t>(line.size() + 1, 20), ' ');
-        lines += line + accepts + "\n";
-    }
-    return lines;
-}
-
 const Settings& settings()
 {
     static const Settings s = read_settings();
     return s;
 }
-
-std::string setting_shown(const char* value)
-{
-    // Characters, each as it is shown: a control character as its escape.
-    std::vector<std::string> shown;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {
-        char escape[8];
-        if (*p == '\n' || *p == '\t' || *p == '\r') {
-            std::snprintf(escape, sizeof escape, "\\%c", *p == '\n' ? 'n' : *p == '\t' ? 't' : 'r');
-            shown.push_back(escape);
-        } else if (*p < 0x20 || *p == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", *p);
-            shown.push_back(escape);
-        } else if (*p == 0xC2 && p[1] >= 0x80 && p[1] <= 0x9F) {   // the controls U+0080 to U+009F
-            std::snprintf(escape, sizeof escape, "\\u%04X", p[1]);
-            shown.push_back(escape);
-            ++p;
-        } else if ((*p & 0xC0) == 0x80 && !shown.empty() && (uint8_t(shown.back()[0]) & 0x80)) {
-            shown.back() += char(*p);   // the rest of a character of several bytes
-        } else {
-            shown.push_back(std::string(1, char(*p)));
-        }
-    }
-    constexpr size_t at_most = 80, head = 60, tail = 19;
-    std::string line;
-    if (shown.size() <= at_most) {
-        for (const std::string& c : shown) line += c;
-        return line;
-    }
-    for (size_t i = 0; i < head; ++i) line += shown[i];
-    line += "…";
-    for (size_t i = shown.size() - tail; i < shown.size(); ++i) line += shown[i];
-    return line;
-}
-
-bool setting_whole(const char* value, long long lo, long long hi, long long* n)
-{
-    size_t first = value[0] == '-' ? 1 : 0;
-    if (value[first] < '0' || value[first] > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(value, &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < lo || v > hi) return false;
-    *n = v;
-    return true;
-}
-
-bool setting_file(const char* value, const char* ending, std::string* out)
-{
-    size_t n = std::strlen(value), e = std::strlen(ending);
-    if (n <= e || std::strcmp(value + n - e, ending) != 0) return false;
-    *out = value;
-    return true;
-}
-
-const char* program_name() { return program_invocation_short_name; }

@@ -56,7 +56,7 @@ diff "$work/expected" "$work/held" >"$work/diff" || fail "globe's files (< missi
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 lib=usr/lib/$multiarch
 {
-  for library in machine vga sphere rawimage plasma displays indexed_png temp_file; do echo "$lib/libglobe_$library.a"; done
+  for library in settings machine vga sphere rawimage plasma displays no_displays indexed_png temp_file; do echo "$lib/libglobe_$library.a"; done
   for header in "$src"/*/include/globe/*.h; do echo "usr/include/globe/${header##*/}"; done
   printf '%s\n' "$lib"/cmake/globe/globeConfig.cmake "$lib"/cmake/globe/globeConfigVersion.cmake \
     "$lib"/cmake/globe/globeTargets.cmake "$lib"/cmake/globe/globeTargets-none.cmake \

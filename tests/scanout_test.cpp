@@ -37,7 +37,7 @@ const SeamHost recording_host = {
         shown.push_back(std::move(s));
     },
     [](const uint8_t*, const uint8_t* dac, uint64_t) { std::memcpy(ended_with.data(), dac, 768); },
-    [](int) {},
+    [](int, uint64_t) {},
 };
 
 // Graphics mode entered between two retraces, with a host that keeps every
@@ -173,7 +173,7 @@ TEST_F(Scanout, AHostSlowerThanTheVgaDropsFramesAndNeverStallsTheProgram)
             pc_clock_use_test(pc_clock_ns() + period * 5 / 2);
         },
         [](const uint8_t*, const uint8_t*, uint64_t) {},
-        [](int) {},
+        [](int, uint64_t) {},
     };
     seam_attach(&slow_host);
     for (int step = 0; step < 10; ++step) {

@@ -30,7 +30,7 @@ Read read_one(const std::string& setting)
     Read r;
     if (!settings_parse(lookup, &s, &r.line) || !display_settings_parse(lookup, &d, &r.line)) return r;
     r.ok = true;
-    const char* videos[] = {"automatic", "window", "terminal", "none"};
+    const std::string video = d.video ? d.video->name : "automatic";
     if (name == "GLOBE_FPS") r.line = std::to_string(s.fps);
     if (name == "GLOBE_FRAMES") r.line = std::to_string(s.frames);
     if (name == "GLOBE_TIME") r.line = s.fixed_time ? std::to_string(s.time) : "not fixed";
@@ -38,14 +38,14 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_SIMD") r.line = s.simd ? pc_vector_name(*s.simd) : "the widest there is";
     if (name == "GLOBE_NOTE") r.line = s.note.empty() ? "none" : "[" + s.note + "]";
     for (const ScriptedKey& k : s.keys) r.line += std::to_string(k.poll) + ":" + std::to_string(k.code) + " ";
-    if (name == "GLOBE_VIDEO") r.line = videos[int(d.video)];
+    if (name == "GLOBE_VIDEO") r.line = video;
     const char* kinds[] = {"auto", "sixel", "kitty", "symbols"};
     if (name == "GLOBE_TERMINAL") r.line = kinds[int(d.terminal)];
     if (name == "GLOBE_SCALE") r.line = std::to_string(d.scale);
     if (name == "GLOBE_SCREENSHOT") r.line = d.screenshot;
     if (name == "GLOBE_RECORD") r.line = d.record;
     if (name == "GLOBE_WINDOW")
-        r.line = !d.given_window ? "own" : std::string(videos[int(d.video)]) + " " + std::to_string(d.given_window_id);
+        r.line = !d.given_window ? "own" : video + " " + std::to_string(d.given_window_id);
     return r;
 }
 
@@ -230,7 +230,7 @@ TEST(Settings, AGivenWindowGoesWithTheWindowDisplayAlone)
         DisplaySettings d;
         std::string error;
         EXPECT_EQ(display_settings_parse(lookup, &d, &error), c.ok) << "GLOBE_VIDEO=" << c.video << ": " << error;
-        if (c.ok) EXPECT_EQ(d.video, Video::window) << "GLOBE_VIDEO=" << c.video;
+        if (c.ok) EXPECT_EQ(d.video, display_named("window")) << "GLOBE_VIDEO=" << c.video;
         else EXPECT_EQ(error, "GLOBE_WINDOW=root" + window_accepts);
     }
 }
@@ -253,5 +253,21 @@ TEST(Settings, ALongValueIsCutInItsMiddle)
     std::string shown = r.line.substr(std::string("GLOBE_CLOCK=").size());
     shown = shown.substr(0, shown.find(" is not valid"));
     EXPECT_EQ(shown, accents.substr(0, 2 * 60) + "…" + accents.substr(0, 2 * 19)) << "cut between characters, not inside one";
+}
+
+// The manual's entry for GLOBE_VIDEO lists the displays of the table, in
+// its order, as the help and the refusal do: a display added to the table
+// and not to the manual, or taken out of one, fails here.
+TEST(Settings, TheManualListsTheDisplaysGlobeVideoTakes)
+{
+    std::ifstream man(GLOBE_SOURCE_DIR "/docs/man/displays.man");
+    ASSERT_TRUE(man) << "docs/man/displays.man";
+    const std::string entry = ".BR GLOBE_VIDEO = ";
+    std::string line, listed;
+    while (std::getline(man, line))
+        if (line.starts_with(entry)) listed = line.substr(entry.size());
+    std::string names;
+    for (const DisplayRow& row : display_table) names += (names.empty() ? "" : " | ") + std::string(row.name);
+    EXPECT_EQ(listed, names) << "the manual's GLOBE_VIDEO entry against the table of displays";
 }
 }

@@ -65,7 +65,7 @@ TEST(WindowOnTheCpu, DrawsTheSharpScalingOfTheModelAtEverySize)
     };
     for (const Size& s : sizes) {
         SDL_SetWindowSize(window, s.w, s.h);
-        window_display.present(frame.data(), dac.data());
+        window_display.present(frame.data(), dac.data(), 0);
         SDL_Surface* shown = SDL_GetWindowSurface(window);
         ASSERT_NE(shown, nullptr) << s.why;
         ASSERT_EQ(shown->w, s.w) << s.why;

@@ -11,7 +11,6 @@
 
 #include <globe/pc.h>
 #include <globe/seam.h>
-#include <globe/settings.h>
 
 #include <emscripten.h>
 #include <wasm_simd128.h>
@@ -155,9 +154,9 @@ void graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t)
                       screenshot.empty() ? nullptr : screenshot.c_str());
 }
 
-void gather_keys(int timeout_ms)
+void gather_keys(int timeout_ms, uint64_t ns)
 {
-    if (timeout_ms > 0 || (++polls_unchecked >= clock_gap_polls && pc_clock_ns() - last_yield_ns >= yield_gap_ns))
+    if (timeout_ms > 0 || (++polls_unchecked >= clock_gap_polls && ns - last_yield_ns >= yield_gap_ns))
         sleep_ms(timeout_ms);
     else if (polls_unchecked >= clock_gap_polls)
         polls_unchecked = 0;
@@ -176,7 +175,13 @@ void sleep_until(uint64_t ns)
 }
 
 const SeamHost page_host = {graphics_begin, frame, graphics_end, gather_keys, sleep_until};
+
+// The page is the one display, and shows the frames itself.
+const DisplayRow page_display[] = {{"page", "the page", nullptr}};
 }
+
+// The displays GLOBE_VIDEO chooses from, in the page's build.
+constinit const std::span<const DisplayRow> display_table(page_display);
 
 // Reads the displays' settings, which the page takes as the native displays
 // do, and attaches the page before main runs, before the machine reads its

@@ -3,7 +3,8 @@
 // shows it. The machine hands over every frame its VGA scans out (the 64 000
 // colour indices of the screen frame and the DAC's 256 red, green, blue
 // triples of 6-bit intensities) and the start and end of graphics mode; the
-// host hands back key presses. Nothing else crosses.
+// host hands back key presses. Nothing else crosses: the time a host needs
+// is the one each call hands it.
 //
 // A host fills a SeamHost and attaches it before main runs, so that the
 // settings can be checked against it at start-up:
@@ -24,8 +25,9 @@ struct SeamHost {
     // Graphics mode ends at `ns`, the screen standing as given.
     void (*graphics_end)(const uint8_t* pixels, const uint8_t* dac, uint64_t ns);
     // Hands the keys pressed meanwhile to seam_key, waiting up to
-    // `timeout_ms` for one when there are none.
-    void (*gather_keys)(int timeout_ms);
+    // `timeout_ms` for one when there are none; the clock read `ns` as the
+    // machine asked.
+    void (*gather_keys)(int timeout_ms, uint64_t ns);
     // Optional: returns once the clock reads `ns`, for a host that must get
     // the processor back while the machine waits (a browser page's loop
     // stops while code runs). Without it the machine sleeps the thread. On
@@ -35,6 +37,11 @@ struct SeamHost {
 
 // Attaches the host (null detaches it); the last one attached is used.
 void seam_attach(const SeamHost* host);
+// For what stands in for the displays in a program built without them:
+// `check` runs once the machine has read its settings at start-up, when no
+// host is attached, and refuses what such a program cannot do
+// (settings_refuse). The last one set is used.
+void seam_check_when_headless(void (*check)());
 // One key code into the console's keyboard buffer; keys without a character
 // are two codes, 0 and the scan code.
 void seam_key(int code);
