@@ -60,7 +60,7 @@ TEST(WindowPause, TheKeyThatEndsItIsSwallowed)
     const Uint32 window = the_window_id();
     ASSERT_NE(window, 0u);
     std::vector<uint8_t> frame(64000, 3), dac(768, 20);
-    window_display.present(frame.data(), dac.data());
+    window_display.present(frame.data(), dac.data(), 0);
 
     // The pause is taken with the keys that end it already waiting; the
     // next key comes once it has ended (a key's character comes with it in
@@ -81,7 +81,7 @@ TEST(WindowPause, TheKeyThatEndsItIsSwallowed)
         std::vector<int> reached;
         for (const std::vector<Typed>* keys : {&c.pausing, &c.after}) {
             for (const Typed& t : *keys) send(window, t);
-            window_display.poll(0);
+            window_display.poll(0, 0);
             while (pc_kbhit()) reached.push_back(pc_getch());
         }
         EXPECT_EQ(reached, c.reached) << c.why << (reached.size() > c.reached.size()
