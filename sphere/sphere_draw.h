@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // sphere_draw.h - the sphere draw's loops, one file for each vector set of
 // the processor, and what they share: where a row lies on the screen and
-// its pixels read one at a time. sphere_draw picks the loops; each draws
-// exactly the bytes of the plain ones.
+// its pixels read one at a time. sphere_draw picks the loops from pc.h's
+// table of vector paths; each draws exactly the bytes of the plain ones.
 #pragma once
 
+#include <globe/pc.h>
 #include <globe/sphere.h>
 
 #include <algorithm>
@@ -33,11 +34,10 @@ inline void sphere_texels(uint8_t* out, const int16_t* across, int count, uint16
     for (int j = 0; j < count; ++j) out[j] = texture[static_cast<uint16_t>(base + across[j])];
 }
 
+// The plain loops, and each vector path's (sphere_NAME.cpp) for the paths
+// of pc.h's rows, which compile to nothing for a target without them.
 void sphere_draw_plain(const SphereMap& map, const uint8_t* texture, int16_t phase);
-#if defined(__x86_64__)
-void sphere_draw_avx2(const SphereMap& map, const uint8_t* texture, int16_t phase);
-void sphere_draw_avx512vbmi(const SphereMap& map, const uint8_t* texture, int16_t phase);
-#endif
-#if defined(__aarch64__)
-void sphere_draw_neon(const SphereMap& map, const uint8_t* texture, int16_t phase);
-#endif
+#define SPHERE_DRAW_DECLARED(name, target, has) \
+    void sphere_draw_##name(const SphereMap& map, const uint8_t* texture, int16_t phase);
+GLOBE_VECTOR_PATHS(SPHERE_DRAW_DECLARED)
+#undef SPHERE_DRAW_DECLARED
