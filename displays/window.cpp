@@ -21,6 +21,7 @@
 
 #include <globe/seam.h>
 #include <globe/settings.h>
+#include <globe/facts.h>
 
 #include <cstring>
 #include <string>
@@ -37,7 +38,7 @@ bool fullscreen;
 
 // What is on show, to draw again only what changed and to show it again
 // when the desktop asks (or a pause holds it).
-uint8_t shown_frame[64000], shown_dac[768];
+uint8_t shown_frame[pc_frame_bytes], shown_dac[pc_dac_bytes];
 bool shown_valid;         // false: everything is drawn anew
 bool whole_pending;       // the desktop lost what was on show: the next draw sends it all
 
@@ -97,7 +98,7 @@ bool open_window(const char** why)
         window = window_given_open(display_settings().given_window_id, why);
     } else {
         int scale = window_starting_scale(display_settings().scale);
-        window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+        window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc_screen_width * scale,
                                   240 * scale, SDL_WINDOW_RESIZABLE);
         if (window) renderer = window_gpu_renderer(window);
     }

@@ -7,6 +7,7 @@
 
 #include <globe/pc.h>
 #include <globe/sphere.h>
+#include <globe/facts.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -16,9 +17,9 @@
 // row's pixels from its leftmost one. Rows below the 200 visible ones are
 // not drawn, and the last visible row stops at the frame's end, so no write
 // leaves the screen frame; a row's left half always ends inside it.
-inline int sphere_visible_rows(const SphereMap& map) { return std::min<int>(map.rows, 200); }
-inline int sphere_centre(int i) { return 320 * i + 160; }
-inline int sphere_right_half(int i, int n) { return std::min(n, 64000 - sphere_centre(i)); }
+inline int sphere_visible_rows(const SphereMap& map) { return std::min<int>(map.rows, pc_screen_height); }
+inline int sphere_centre(int i) { return pc_screen_width * i + pc_screen_width / 2; }
+inline int sphere_right_half(int i, int n) { return std::min(n, pc_frame_bytes - sphere_centre(i)); }
 struct SphereRowPixels {
     int start, count;
 };
