@@ -98,7 +98,7 @@ bool open_window(const char** why)
         window = window_given_open(display_settings().given_window_id, why);
     } else {
         int scale = window_starting_scale(display_settings().scale);
-        window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pc_screen_width * scale,
+        window = SDL_CreateWindow(program_name(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                   240 * scale, SDL_WINDOW_RESIZABLE);
         if (window) renderer = window_gpu_renderer(window);
     }

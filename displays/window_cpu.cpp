@@ -94,7 +94,8 @@ bool window_cpu_draw(const uint8_t* frame, const uint8_t* dac, const uint8_t* wa
     SDL_Surface* target = canvas ? canvas : surface;
     bool recoloured[256];
     bool new_colours = update_colours(dac, target->format, anew, recoloured);
-    ScaleRect changed = anew ? ScaleRect{0, 0, pc_screen_width, pc_screen_height} : frame_changed_rect(frame, was, new_colours ? recoloured : nullptr);
+    ScaleRect changed = anew ? ScaleRect{0, 0, pc_screen_width, pc_screen_height}
+                             : frame_changed_rect(frame, was, new_colours ? recoloured : nullptr);
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     ScaleRect out = sharp_scale_draw(frame, colour, changed, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);

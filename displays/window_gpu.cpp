@@ -27,7 +27,8 @@ uint32_t colour[256];          // the DAC's colours as the texture's pixels
 // too, so a refusal of the mode changes nothing); null on failure.
 SDL_Texture* make_frame_texture()
 {
-    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pc_screen_width, pc_screen_height);
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pc_screen_width,
+                                       pc_screen_height);
     if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     return t;
 }
@@ -73,7 +74,8 @@ bool window_gpu_draw(const uint8_t* frame, const uint8_t* dac, const uint8_t* wa
     }
     int w, h;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
-    bool same = was && !new_colours && w == out_w && h == out_h && !send_whole && std::memcmp(frame, was, pc_frame_bytes) == 0;
+    bool same = was && !new_colours && w == out_w && h == out_h && !send_whole &&
+                std::memcmp(frame, was, pc_frame_bytes) == 0;
     if (same) return true;
     for (int i = 0; i < pc_frame_bytes; ++i) pixels[i] = colour[frame[i]];
     if (SDL_UpdateTexture(frame_texture, nullptr, pixels, pc_screen_width * 4) != 0) return false;
@@ -84,7 +86,8 @@ bool window_gpu_draw(const uint8_t* frame, const uint8_t* dac, const uint8_t* wa
     if (!scaled_texture || mx != scaled_x || my != scaled_y) {
         if (scaled_texture) SDL_DestroyTexture(scaled_texture);
         scaled_texture =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pc_screen_width * mx, pc_screen_height * my);
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pc_screen_width * mx,
+                              pc_screen_height * my);
         // Were linear filtering refused, the stretch would be sharp instead.
         if (scaled_texture) SDL_SetTextureScaleMode(scaled_texture, SDL_ScaleModeLinear);
         scaled_x = mx;

@@ -106,8 +106,8 @@ bool read_pair_files(const std::string& name, bool follow_links, IndexedImage* o
         return false;
     }
     if (pal_size < pc_dac_bytes) {
-        *error = pal + " has " + std::to_string(pal_size) + " bytes, less than the " + std::to_string(pc_dac_bytes) + " of " +
-                 std::to_string(pc_dac_colours) + " colours";
+        *error = pal + " has " + std::to_string(pal_size) + " bytes, less than the " + std::to_string(pc_dac_bytes) +
+                 " of " + std::to_string(pc_dac_colours) + " colours";
         return false;
     }
     out->width = w;
