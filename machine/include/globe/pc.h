@@ -61,7 +61,24 @@ bool pc_interrupts_enabled();
 // The processor's vector instructions, as drawing loops ask for them, as a
 // program asks the processor what it has before taking a faster way. Each
 // set draws exactly what the plain loops draw; off is those loops.
-//
+
+// The targets a build can have, as the compiler says.
+#if defined(__x86_64__)
+constexpr bool pc_target_x86_64 = true;
+#else
+constexpr bool pc_target_x86_64 = false;
+#endif
+#if defined(__aarch64__)
+constexpr bool pc_target_arm64 = true;
+#else
+constexpr bool pc_target_arm64 = false;
+#endif
+#if defined(__wasm_simd128__)
+constexpr bool pc_target_wasm128 = true;
+#else
+constexpr bool pc_target_wasm128 = false;
+#endif
+
 // The vector paths, one row each, narrowest first among each processor's:
 // the name GLOBE_SIMD knows it by, whether this build's target can have it,
 // and how the processor tells that it has it (cpu.cpp asks: x86 for the
@@ -80,22 +97,6 @@ bool pc_interrupts_enabled();
     PATH(avx512vbmi, pc_target_x86_64, x86(AVX512F) && x86(AVX512BW) && x86(AVX512_VBMI) && x86(BMI2)) \
     PATH(neon, pc_target_arm64, hwcap(ASIMD))                                                          \
     PATH(wasm128, pc_target_wasm128, true)
-
-#if defined(__x86_64__)
-constexpr bool pc_target_x86_64 = true;
-#else
-constexpr bool pc_target_x86_64 = false;
-#endif
-#if defined(__aarch64__)
-constexpr bool pc_target_arm64 = true;
-#else
-constexpr bool pc_target_arm64 = false;
-#endif
-#if defined(__wasm_simd128__)
-constexpr bool pc_target_wasm128 = true;
-#else
-constexpr bool pc_target_wasm128 = false;
-#endif
 
 #define GLOBE_VECTOR_ENUM(name, target, has) name,
 enum class PcVector { off, GLOBE_VECTOR_PATHS(GLOBE_VECTOR_ENUM) };
