@@ -8,6 +8,7 @@
 #include "gif_lzw.h"
 
 #include <globe/seam.h>
+#include <globe/facts.h>
 
 #include <gif_lib.h>
 
@@ -19,7 +20,7 @@
 #include <vector>
 
 namespace {
-constexpr int width = 320, height = 200, screen_pixels = width * height;
+constexpr int width = pc_screen_width, height = pc_screen_height, screen_pixels = width * height;
 // The header's pixel shape, width over height, in 64ths less 15: the
 // nearest to the VGA's is 38, (38 + 15) / 64 = 0.828 for 5/6 = 0.833.
 constexpr int aspect_byte = (64 * vga_pixel_width + vga_pixel_height / 2) / vga_pixel_height - 15;
@@ -49,7 +50,7 @@ struct GifEncoder {
 
     // The frame being coded.
     Frame frame = Frame(screen_pixels);
-    std::array<uint8_t, 768> palette;
+    std::array<uint8_t, pc_dac_bytes> palette;
 
     // What a player shows after the frames written: the last frame coded
     // and the colours of its indices, each an 18-bit key of 6-bit red,
@@ -59,14 +60,14 @@ struct GifEncoder {
     Frame changed = Frame(screen_pixels);
 
     bool header_written = false;
-    std::array<uint8_t, 768> table_palette;         // whose colours make the global table
+    std::array<uint8_t, pc_dac_bytes> table_palette;         // whose colours make the global table
     bool table_given = false;
     std::vector<uint32_t> global;                   // the global table's colours
     std::vector<std::pair<uint32_t, int>> lookup;   // the same, sorted, with their slots
     int global_spare = -1;                          // a slot holding no colour, or -1
 
     // For the palette last seen: the colour and global slot of each index.
-    std::array<uint8_t, 768> keyed_palette;
+    std::array<uint8_t, pc_dac_bytes> keyed_palette;
     bool keyed = false;
     Keys keys;
     Slots global_slot;

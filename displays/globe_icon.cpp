@@ -5,6 +5,8 @@
 // shows as a block, as on the VGA.
 #include "globe_icon.h"
 
+#include <globe/facts.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,19 +26,19 @@ void icon_watch(IconWatch* watch, const uint32_t* rgba)
 {
     if (watch->frames++ >= icon_after_frames) return;
     if (watch->last.empty()) {
-        watch->last.assign(rgba, rgba + 64000);
+        watch->last.assign(rgba, rgba + pc_frame_bytes);
         return;
     }
-    int x0 = 320, x1 = -1, y0 = 200, y1 = -1;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            if (rgba[320 * y + x] != watch->last[size_t(320 * y + x)]) {
+    int x0 = pc_screen_width, x1 = -1, y0 = pc_screen_height, y1 = -1;
+    for (int y = 0; y < pc_screen_height; ++y)
+        for (int x = 0; x < pc_screen_width; ++x)
+            if (rgba[pc_screen_width * y + x] != watch->last[size_t(pc_screen_width * y + x)]) {
                 x0 = std::min(x0, x);
                 x1 = std::max(x1, x);
                 y0 = std::min(y0, y);
                 y1 = y;
             }
-    std::copy(rgba, rgba + 64000, watch->last.begin());
+    std::copy(rgba, rgba + pc_frame_bytes, watch->last.begin());
     if (y1 < 0) return;
     ScaleRect& b = watch->box;
     if (b.w) {
@@ -67,7 +69,7 @@ std::vector<uint32_t> icon_picture(const uint32_t* rgba, ScaleRect box, int side
                     if (r2 > 1) continue;
                     int fx = std::min(box.x + int(u * box.w), box.x + box.w - 1);
                     int fy = std::min(box.y + int(v * box.h), box.y + box.h - 1);
-                    uint32_t c = rgba[320 * fy + fx];
+                    uint32_t c = rgba[pc_screen_width * fy + fx];
                     double keep = r2 >= (1 - ring) * (1 - ring) ? 1 - ring_darkening : 1;
                     for (int k = 0; k < 3; ++k) sum[k] += byte_of(c, k) * keep;
                     covered += 1;

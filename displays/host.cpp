@@ -12,6 +12,7 @@
 #include "signals.h"
 
 #include <globe/seam.h>
+#include <globe/facts.h>
 #include <globe/setting_rules.h>
 
 #include <cstdio>
@@ -26,7 +27,7 @@ bool told_headless;
 // The frame last shown, for a capture key's screenshot: kept while a
 // display with capture keys is up.
 bool keep_shown;
-uint8_t shown_pixels[64000], shown_dac[768];
+uint8_t shown_pixels[pc_frame_bytes], shown_dac[pc_dac_bytes];
 
 [[noreturn]] void cannot_open(const char* what, const char* setting, const char* why)
 {

@@ -12,6 +12,7 @@
 #include "deflate_blocks.h"
 
 #include <globe/seam.h>
+#include <globe/facts.h>
 
 #include <zlib.h>
 #include <zopfli/deflate.h>
@@ -284,8 +285,8 @@ bool indexed_png_write(FILE* out, int width, int height, const uint8_t* pixels, 
                        bool vga_pixels)
 {
     size_t count = size_t(width) * size_t(height);
-    Bytes colours(768);
-    for (int i = 0; i < 768; ++i) colours[size_t(i)] = dac_widen(palette[i] & 0x3F);
+    Bytes colours(pc_dac_bytes);
+    for (int i = 0; i < pc_dac_bytes; ++i) colours[size_t(i)] = dac_widen(palette[i] & 0x3F);
 
     Numbering numberings[] = {own_numbering(pixels, count, colours), numbering_by_appearance(pixels, count, colours)};
     Numbering* chosen = nullptr;

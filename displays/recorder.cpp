@@ -14,6 +14,7 @@
 #include "signals.h"
 #include "temp_file.h"
 
+#include <globe/facts.h>
 #include <globe/setting_rules.h>
 
 #include <algorithm>
@@ -25,8 +26,8 @@
 
 namespace {
 struct Picture {
-    std::array<uint8_t, 64000> frame;
-    std::array<uint8_t, 768> palette;
+    std::array<uint8_t, pc_frame_bytes> frame;
+    std::array<uint8_t, pc_dac_bytes> palette;
 };
 
 struct Recording {
@@ -43,7 +44,7 @@ struct Recording {
     // latest frame to show it, which becomes the global colour table.
     bool first_lasts = true;
     Picture first;
-    std::array<uint8_t, 768> table;
+    std::array<uint8_t, pc_dac_bytes> table;
     // The image to be written next and its time so far.
     bool image_held = false;
     unsigned image_cs = 0;

@@ -11,6 +11,7 @@
 #include "indexed_png.h"
 #include "temp_file.h"
 
+#include <globe/facts.h>
 #include <globe/setting_rules.h>
 
 #include <pthread.h>
@@ -31,8 +32,8 @@
 namespace {
 struct Shot {
     std::string path;
-    std::array<uint8_t, 64000> pixels;
-    std::array<uint8_t, 768> dac;
+    std::array<uint8_t, pc_frame_bytes> pixels;
+    std::array<uint8_t, pc_dac_bytes> dac;
 };
 
 // The writer's thread and what it shares with the rest, under `lock`.
@@ -53,7 +54,7 @@ bool write_png(const std::string& path, const uint8_t* pixels, const uint8_t* da
     TempFile temp;
     std::string error;
     bool ok = temp_create(path, &temp, &error);
-    if (ok && !indexed_png_write(temp.stream, 320, 200, pixels, dac, true)) {
+    if (ok && !indexed_png_write(temp.stream, pc_screen_width, pc_screen_height, pixels, dac, true)) {
         ok = false;
         error = "cannot write " + path + ": " + std::strerror(errno ? errno : EIO);
     }

@@ -8,6 +8,8 @@
 // pixels, or the colours it shows) is widened and drawn again.
 #include "sharp_scale.h"
 
+#include <globe/facts.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -69,15 +71,15 @@ void taps_reaching(const std::vector<Tap>& taps, int lo, int hi, int* first, int
 
 ScaleRect frame_changed_rect(const uint8_t* now, const uint8_t* was, const bool* recoloured)
 {
-    int x0 = 320, x1 = -1, y0 = 200, y1 = -1;
-    for (int y = 0; y < 200; ++y) {
-        const uint8_t* n = now + 320 * y;
-        const uint8_t* w = was + 320 * y;
-        if (!recoloured && std::memcmp(n, w, 320) == 0) continue;
+    int x0 = pc_screen_width, x1 = -1, y0 = pc_screen_height, y1 = -1;
+    for (int y = 0; y < pc_screen_height; ++y) {
+        const uint8_t* n = now + pc_screen_width * y;
+        const uint8_t* w = was + pc_screen_width * y;
+        if (!recoloured && std::memcmp(n, w, pc_screen_width) == 0) continue;
         auto same = [&](int x) { return n[x] == w[x] && !(recoloured && recoloured[n[x]]); };
         int a = 0;
-        while (a < 320 && same(a)) ++a;
-        if (a == 320) continue;
+        while (a < pc_screen_width && same(a)) ++a;
+        if (a == pc_screen_width) continue;
         int b = 319;
         while (same(b)) --b;
         x0 = std::min(x0, a);
@@ -110,9 +112,9 @@ void sharp_scale_resize(int w, int h, uint32_t black_pixel)
     out_h = h;
     black = black_pixel;
     picture = sharp_picture_rect(w, h);
-    columns = make_taps(320, picture.w);
-    rows = make_taps(200, picture.h);
-    widened.assign(size_t(200) * size_t(std::max(picture.w, 0)), 0);
+    columns = make_taps(pc_screen_width, picture.w);
+    rows = make_taps(pc_screen_height, picture.h);
+    widened.assign(size_t(pc_screen_height) * size_t(std::max(picture.w, 0)), 0);
     all = true;
 }
 
@@ -122,7 +124,7 @@ ScaleRect sharp_scale_draw(const uint8_t* frame, const uint32_t* colour, ScaleRe
                            int pitch)
 {
     if (picture.w <= 0 || picture.h <= 0) return {};
-    const ScaleRect s = all ? ScaleRect{0, 0, 320, 200} : changed;
+    const ScaleRect s = all ? ScaleRect{0, 0, pc_screen_width, pc_screen_height} : changed;
     if (s.w <= 0 || s.h <= 0) return {};
 
     int c0, c1, r0, r1;
@@ -130,7 +132,7 @@ ScaleRect sharp_scale_draw(const uint8_t* frame, const uint32_t* colour, ScaleRe
     taps_reaching(rows, s.y, s.y + s.h - 1, &r0, &r1);
     const size_t pw = size_t(picture.w);
     for (int y = s.y; y < s.y + s.h; ++y) {
-        const uint8_t* src = frame + 320 * y;
+        const uint8_t* src = frame + pc_screen_width * y;
         uint32_t* out = widened.data() + size_t(y) * pw;
         for (int x = c0; x <= c1; ++x) {
             const Tap& t = columns[size_t(x)];

@@ -12,6 +12,8 @@
 // one colour is a space in it.
 #include "terminal_cells.h"
 
+#include <globe/facts.h>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -120,8 +122,8 @@ void terminal_cells_layout(ChafaTermInfo* term, ChafaCanvasMode canvas_mode, int
     top = y;
     source_x.resize(size_t(cols * cell_px));
     source_y.resize(size_t(rows * cell_px));
-    for (size_t i = 0; i < source_x.size(); ++i) source_x[i] = uint16_t(i * 320 / source_x.size());
-    for (size_t i = 0; i < source_y.size(); ++i) source_y[i] = uint16_t(i * 200 / source_y.size());
+    for (size_t i = 0; i < source_x.size(); ++i) source_x[i] = uint16_t(i * pc_screen_width / source_x.size());
+    for (size_t i = 0; i < source_y.size(); ++i) source_y[i] = uint16_t(i * pc_screen_height / source_y.size());
     scaled.assign(source_x.size() * source_y.size(), 0);
     shown.assign(size_t(cols * rows), Cell{});
     all = true;
@@ -139,7 +141,7 @@ void terminal_cells_end()
 void terminal_cells_draw(const uint8_t* frame, const TerminalColours& colours, ScaleRect changed, std::string& out)
 {
     if (!info) return;
-    if (all) changed = {0, 0, 320, 200};
+    if (all) changed = {0, 0, pc_screen_width, pc_screen_height};
     if (changed.w <= 0 || changed.h <= 0) return;
     int x0, x1, y0, y1;
     cells_reaching(source_x, cols, changed.x, changed.x + changed.w - 1, &x0, &x1);
@@ -156,7 +158,7 @@ void terminal_cells_draw(const uint8_t* frame, const TerminalColours& colours, S
             bool differs = all;
             for (int py = 0; py < cell_px; ++py) {
                 const size_t y = size_t(cy * cell_px + py);
-                const uint8_t* src = frame + 320 * source_y[y];
+                const uint8_t* src = frame + pc_screen_width * source_y[y];
                 uint32_t* row = scaled.data() + y * stride;
                 for (int px = 0; px < cell_px; ++px) {
                     const size_t x = size_t(cx * cell_px + px);

@@ -38,6 +38,8 @@
 #include "terminal_query.h"
 #include "terminal_sixel.h"
 
+#include <globe/facts.h>
+
 #include <chafa.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -82,10 +84,10 @@ std::thread drawer;
 std::mutex handing;
 std::condition_variable handed;
 bool frame_waiting, quitting;                 // under `handing`, as the frame is
-uint8_t handed_frame[64000], handed_dac[768];
+uint8_t handed_frame[pc_frame_bytes], handed_dac[pc_dac_bytes];
 
 // The drawing thread's own from here on (and the opener's before it starts).
-uint8_t drawn_frame[64000], drawn_dac[768];   // the frame taken
+uint8_t drawn_frame[pc_frame_bytes], drawn_dac[pc_dac_bytes];   // the frame taken
 ChafaTermInfo* term_info;
 ChafaPixelMode pixel_mode;     // what the terminal has
 ChafaPixelMode drawn_mode;     // what the layout draws with: symbols where graphics cannot be believed
@@ -106,7 +108,7 @@ std::atomic<bool> place_wanted;
 bool tmux_draws_sixel;
 GraphicsLayout graphics;       // the picture's place and pixels, with sixel or kitty graphics
 ScaleRect kitty_over;          // the cells kitty's second image covers; w == 0: none
-uint8_t shown_frame[64000], shown_dac[768];
+uint8_t shown_frame[pc_frame_bytes], shown_dac[pc_dac_bytes];
 uint32_t colour[256];          // shown_dac's colours as RGBA bytes
 TerminalColours cell_colours;  // and as the cells show them
 bool shown_valid;
@@ -250,7 +252,7 @@ void draw(const uint8_t* frame, const uint8_t* dac)
     pollfd writable{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&writable, 1, 0) != 1) return;   // backed up: skip this frame
 
-    bool new_colours = !shown_valid || std::memcmp(dac, shown_dac, 768) != 0;
+    bool new_colours = !shown_valid || std::memcmp(dac, shown_dac, pc_dac_bytes) != 0;
     bool recoloured[256] = {};
     if (new_colours) {   // the colours worked out once for each palette
         display_colours(dac, colour);
@@ -258,7 +260,7 @@ void draw(const uint8_t* frame, const uint8_t* dac)
         for (int i = 0; i < 256; ++i) recoloured[i] = !shown_valid || std::memcmp(dac + 3 * i, shown_dac + 3 * i, 3) != 0;
     }
     ScaleRect changed = shown_valid ? frame_changed_rect(frame, shown_frame, new_colours ? recoloured : nullptr)
-                                    : ScaleRect{0, 0, 320, 200};
+                                    : ScaleRect{0, 0, pc_screen_width, pc_screen_height};
     std::memcpy(shown_frame, frame, sizeof shown_frame);
     std::memcpy(shown_dac, dac, sizeof shown_dac);
     shown_valid = true;

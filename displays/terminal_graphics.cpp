@@ -4,6 +4,8 @@
 // (exact from there on every fifth), the largest n whose picture fits.
 #include "terminal_graphics.h"
 
+#include <globe/facts.h>
+
 #include <algorithm>
 
 namespace {
@@ -51,13 +53,13 @@ GraphicsLayout terminal_graphics_lay_out(int cols, int rows, int cell_w, int cel
     if (!terminal_graphics_believable(std::max(cols, 1), std::max(rows, 1), cell_w, cell_h)) return g;
     const int area_w = std::max(cols, 1) * cell_w, area_h = std::max(rows, 1) * cell_h;
     int n = 0;
-    while (320 * (n + 1) <= area_w && 200 * tall_for(n + 1) <= area_h) ++n;
+    while (pc_screen_width * (n + 1) <= area_w && pc_screen_height * tall_for(n + 1) <= area_h) ++n;
     int w, h;
     if (n > 0) {
         g.block_w = n;
         g.block_h = tall_for(n);
-        w = 320 * n;
-        h = 200 * g.block_h;
+        w = pc_screen_width * n;
+        h = pc_screen_height * g.block_h;
     } else if (int64_t(area_w) * 3 > int64_t(area_h) * 4) {
         h = std::max(area_h, 3);
         w = h * 4 / 3;
@@ -73,8 +75,8 @@ GraphicsLayout terminal_graphics_lay_out(int cols, int rows, int cell_w, int cel
     g.width = g.cols * cell_w;
     g.height = g.rows * cell_h;
     g.picture = {x - g.left * cell_w, y - g.top * cell_h, w, h};
-    g.source_x = source_map(g.width, g.picture.x, w, 320);
-    g.source_y = source_map(g.height, g.picture.y, h, 200);
+    g.source_x = source_map(g.width, g.picture.x, w, pc_screen_width);
+    g.source_y = source_map(g.height, g.picture.y, h, pc_screen_height);
     return g;
 }
 

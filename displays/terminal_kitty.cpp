@@ -9,6 +9,8 @@
 // the same row again, and deflated as it is made.
 #include "terminal_kitty.h"
 
+#include <globe/facts.h>
+
 #include <glib.h>
 #include <zlib.h>
 
@@ -46,7 +48,8 @@ bool terminal_kitty_image(const GraphicsLayout& at, ScaleRect cells, int id, con
             std::fill(row.begin(), row.end(), uint8_t(0));
             for (int x = 0; x < w && sy != GraphicsLayout::black; ++x) {
                 uint16_t sx = at.source_x[size_t(x0 + x)];
-                if (sx != GraphicsLayout::black) std::memcpy(&row[size_t(3 * x)], &colour[frame[320 * sy + sx]], 3);
+                if (sx != GraphicsLayout::black)
+                    std::memcpy(&row[size_t(3 * x)], &colour[frame[pc_screen_width * sy + sx]], 3);
             }
         }
         z.next_in = row.data();

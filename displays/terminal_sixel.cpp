@@ -17,6 +17,8 @@
 // given in a form that makes xterm drop the whole image.
 #include "terminal_sixel.h"
 
+#include <globe/facts.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -89,7 +91,7 @@ void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8
         for (int x = x0; x < x1; ++x) {
             uint16_t sx = at.source_x[size_t(x)];
             if (sx == black || sy == black) margin = true;
-            else used[frame[320 * sy + sx]] = true;
+            else used[frame[pc_screen_width * sy + sx]] = true;
         }
     }
     int black_register = -1;   // none needed, or none to be had: left unpainted
@@ -119,7 +121,7 @@ void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8
                 for (int k = 0; k < 6 && band + k < y1; ++k) {
                     uint16_t sy = at.source_y[size_t(band + k)];
                     if ((sy == black || sx == black) && black_register < 0) continue;
-                    int c = sy == black || sx == black ? black_register : frame[320 * sy + sx], i = 0;
+                    int c = sy == black || sx == black ? black_register : frame[pc_screen_width * sy + sx], i = 0;
                     while (i < n && colours[i] != c) ++i;
                     if (i == n) {
                         colours[n] = c;

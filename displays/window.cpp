@@ -20,6 +20,7 @@
 #include "signals.h"
 
 #include <globe/seam.h>
+#include <globe/facts.h>
 #include <globe/setting_rules.h>
 
 #include <cstring>
@@ -37,7 +38,7 @@ bool fullscreen;
 
 // What is on show, to draw again only what changed and to show it again
 // when the desktop asks (or a pause holds it).
-uint8_t shown_frame[64000], shown_dac[768];
+uint8_t shown_frame[pc_frame_bytes], shown_dac[pc_dac_bytes];
 bool shown_valid;         // false: everything is drawn anew
 bool whole_pending;       // the desktop lost what was on show: the next draw sends it all
 

@@ -7,6 +7,7 @@
 #include "window.h"
 
 #include <globe/seam.h>
+#include <globe/facts.h>
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ SDL_Surface* surface;          // the window's, as last laid out for
 SDL_Surface* canvas;           // drawn on when the surface's pixels cannot be
 int out_w, out_h;
 bool send_whole;               // the desktop lost the window's content
-uint8_t drawn_dac[768];
+uint8_t drawn_dac[pc_dac_bytes];
 uint32_t colour[256];          // the DAC's colours as the output's pixels
 
 // The DAC's colours as pixels of `format`, made again only when the DAC
@@ -93,7 +94,8 @@ bool window_cpu_draw(const uint8_t* frame, const uint8_t* dac, const uint8_t* wa
     SDL_Surface* target = canvas ? canvas : surface;
     bool recoloured[256];
     bool new_colours = update_colours(dac, target->format, anew, recoloured);
-    ScaleRect changed = anew ? ScaleRect{0, 0, 320, 200} : frame_changed_rect(frame, was, new_colours ? recoloured : nullptr);
+    ScaleRect changed = anew ? ScaleRect{0, 0, pc_screen_width, pc_screen_height}
+                             : frame_changed_rect(frame, was, new_colours ? recoloured : nullptr);
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
     ScaleRect out = sharp_scale_draw(frame, colour, changed, static_cast<uint32_t*>(target->pixels), target->pitch / 4);
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);

@@ -6,6 +6,8 @@
 // picture's size.
 #include "window.h"
 
+#include <globe/facts.h>
+
 #include "display.h"
 
 #include <algorithm>
@@ -18,14 +20,15 @@ SDL_Texture* scaled_texture;   // whole multiple of it, as a render target
 int scaled_x, scaled_y;        // its multiples
 int out_w, out_h;              // the output's size last drawn at
 bool send_whole;               // the desktop lost the window's content
-uint8_t drawn_dac[768];
+uint8_t drawn_dac[pc_dac_bytes];
 uint32_t colour[256];          // the DAC's colours as the texture's pixels
 
 // The 320 x 200 streaming texture, nearest-neighbour scaled (SDL's default
 // too, so a refusal of the mode changes nothing); null on failure.
 SDL_Texture* make_frame_texture()
 {
-    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, pc_screen_width,
+                                       pc_screen_height);
     if (t) SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);
     return t;
 }
@@ -61,7 +64,7 @@ void window_gpu_close()
 
 bool window_gpu_draw(const uint8_t* frame, const uint8_t* dac, const uint8_t* was, bool whole)
 {
-    static uint32_t pixels[64000];
+    static uint32_t pixels[pc_frame_bytes];
     send_whole = send_whole || whole;
     if (!frame_texture && !(frame_texture = make_frame_texture())) return false;
     bool new_colours = !was || std::memcmp(dac, drawn_dac, sizeof drawn_dac) != 0;
@@ -71,18 +74,20 @@ bool window_gpu_draw(const uint8_t* frame, const uint8_t* dac, const uint8_t* wa
     }
     int w, h;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0) return false;
-    bool same = was && !new_colours && w == out_w && h == out_h && !send_whole && std::memcmp(frame, was, 64000) == 0;
+    bool same = was && !new_colours && w == out_w && h == out_h && !send_whole &&
+                std::memcmp(frame, was, pc_frame_bytes) == 0;
     if (same) return true;
-    for (int i = 0; i < 64000; ++i) pixels[i] = colour[frame[i]];
-    if (SDL_UpdateTexture(frame_texture, nullptr, pixels, 320 * 4) != 0) return false;
+    for (int i = 0; i < pc_frame_bytes; ++i) pixels[i] = colour[frame[i]];
+    if (SDL_UpdateTexture(frame_texture, nullptr, pixels, pc_screen_width * 4) != 0) return false;
 
     ScaleRect p = sharp_picture_rect(w, h);
     SDL_Rect dest{p.x, p.y, p.w, p.h};
-    int mx = std::max(1, dest.w / 320), my = std::max(1, dest.h / 200);
+    int mx = std::max(1, dest.w / pc_screen_width), my = std::max(1, dest.h / pc_screen_height);
     if (!scaled_texture || mx != scaled_x || my != scaled_y) {
         if (scaled_texture) SDL_DestroyTexture(scaled_texture);
         scaled_texture =
-            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 320 * mx, 200 * my);
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pc_screen_width * mx,
+                              pc_screen_height * my);
         // Were linear filtering refused, the stretch would be sharp instead.
         if (scaled_texture) SDL_SetTextureScaleMode(scaled_texture, SDL_ScaleModeLinear);
         scaled_x = mx;

@@ -9,6 +9,8 @@
 #include "display.h"
 #include "globe_icon.h"
 
+#include <globe/facts.h>
+
 #include <iterator>
 
 namespace {
@@ -43,9 +45,9 @@ void window_icon_start()
 void window_icon_watch(SDL_Window* window, const uint8_t* frame, const uint8_t* dac)
 {
     if (icon_set) return;
-    static uint32_t colour[256], rgba[64000];
+    static uint32_t colour[256], rgba[pc_frame_bytes];
     display_colours(dac, colour);
-    for (int i = 0; i < 64000; ++i) rgba[i] = colour[frame[i]];
+    for (int i = 0; i < pc_frame_bytes; ++i) rgba[i] = colour[frame[i]];
     icon_watch(&watch, rgba);
     if (!icon_ready(watch)) {
         icon_set = watch.frames >= icon_after_frames;   // no globe turned: no icon

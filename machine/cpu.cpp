@@ -8,7 +8,6 @@
 #include <globe/settings.h>
 
 #include <cstring>
-#include <iterator>
 
 #if defined(__x86_64__) && defined(__GLIBC__)
 #if defined(__clang__)   // the header's functions return C's _Bool, which clang's C++ lacks
@@ -18,19 +17,24 @@
 #else
 #include <sys/platform/x86.h>
 #endif
-#define GLOBE_X86_FEATURES 1
+#define x86(feature) CPU_FEATURE_ACTIVE(feature)
+#else
+#define x86(feature) false
 #endif
 #if defined(__aarch64__) && defined(__linux__)
 #include <sys/auxv.h>
-#define GLOBE_ARM_FEATURES 1
+#define hwcap(feature) (getauxval(AT_HWCAP) & HWCAP_##feature)
+#else
+#define hwcap(feature) false
 #endif
 
 namespace {
 bool interrupts = true;
 
 // Each set's name, in the order of pc_vectors.
-constexpr const char* vector_names[] = {"off", "avx2", "avx512vbmi", "neon"};
-static_assert(std::size(vector_names) == std::size(pc_vectors));
+#define NAME(name, target, has) #name,
+constexpr const char* vector_names[] = {"off", GLOBE_VECTOR_PATHS(NAME)};
+#undef NAME
 
 // The widest set this processor has.
 PcVector widest()
@@ -52,25 +56,18 @@ void pc_disable() { interrupts = false; }
 void pc_enable() { interrupts = true; }
 bool pc_interrupts_enabled() { return interrupts; }
 
+// What the processor tells, asked only where the build's target can have
+// the set.
 bool pc_has_vector(PcVector vector)
 {
     switch (vector) {
     case PcVector::off: return true;
-#if GLOBE_X86_FEATURES
-    // The byte permutes come with AVX-512's byte and word operations, on
-    // its foundation; their loops count lanes with BMI2, which every such
-    // processor has.
-    case PcVector::avx2: return CPU_FEATURE_ACTIVE(AVX2);
-    case PcVector::avx512vbmi:
-        return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512BW) && CPU_FEATURE_ACTIVE(AVX512_VBMI) &&
-               CPU_FEATURE_ACTIVE(BMI2);
-#endif
-#if GLOBE_ARM_FEATURES
-    // Advanced SIMD, as the kernel tells: every Linux on 64-bit Arm has it.
-    case PcVector::neon: return getauxval(AT_HWCAP) & HWCAP_ASIMD;
-#endif
-    default: return false;
+#define HAS(name, target, has) \
+    case PcVector::name: return target && (has);
+        GLOBE_VECTOR_PATHS(HAS)
+#undef HAS
     }
+    return false;
 }
 
 const char* pc_vector_name(PcVector vector) { return vector_names[static_cast<int>(vector)]; }

@@ -5,11 +5,13 @@
 // key of two codes, 0 and its scan code, read by two pc_getch calls.
 #include "keyboard.h"
 
+#include <globe/facts.h>
+
 #include <cstddef>
 #include <deque>
 
 namespace {
-constexpr size_t capacity = 15;
+constexpr size_t capacity = pc_key_buffer_keys;
 
 struct Key {
     int code;

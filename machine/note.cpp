@@ -7,13 +7,15 @@
 // goes out as it is.
 #include "note.h"
 
+#include <globe/facts.h>
+
 #include "vga_font.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
-constexpr int width = 320, height = 200;
+constexpr int width = pc_screen_width, height = pc_screen_height;
 uint8_t frame[width * height];
 
 // The brightest entry of the DAC, by the sum of its intensities; the first

@@ -4,6 +4,7 @@
 // It takes no arguments but --help and --version; with any other it gives
 // its usage line and status 2. A texture it cannot allocate ends it at once
 // with status 1.
+#include <globe/facts.h>
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/program.h>
@@ -11,14 +12,15 @@
 #include <globe/vga.h>
 
 #include <iostream>
+#include <string>
 
 namespace {
-const ProgramText text = {
-    "plasmaglobe", "",
+const std::string about =
     "Computes a plasma anew every frame and shows it in shades of blue on a globe\n"
-    "turning at the top of a 320 x 200, 256-colour screen, as a VGA card showed\n"
-    "it, until a key is pressed.\n",
-    "6 plasmaglobe"};
+    "turning at the top of a " + std::to_string(pc_screen_width) + " x " + std::to_string(pc_screen_height) + ", " +
+    std::to_string(pc_dac_colours) + "-colour screen, as a VGA card showed\n"
+    "it, until a key is pressed.\n";
+const ProgramText text = {"plasmaglobe", "", about.c_str(), "6 plasmaglobe"};
 }
 
 int main(int argc, char** argv)

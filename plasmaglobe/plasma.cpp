@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 uint8_t* texture = nullptr;
 uint8_t wave_table[256];
@@ -103,26 +104,23 @@ void plasma_fill_plain(uint8_t* t, const PlasmaTerms& terms)
     }
 }
 
-// The loops of the processor's vector set.
-void render_plasma()
+void plasma_render_plain(uint8_t* t)
 {
-#if defined(__x86_64__)
-    switch (pc_vector()) {
-    case PcVector::avx512vbmi: return plasma_render_avx512vbmi(texture);
-    case PcVector::avx2: return plasma_render_avx2(texture);
-    default: break;
-    }
-#endif
-#if defined(__aarch64__)
-    if (pc_vector() == PcVector::neon) return plasma_render_neon(texture);
-#endif
-#ifdef __wasm_simd128__
-    return plasma_render_wasm128(texture);
-#endif
     PlasmaTerms terms;
     plasma_sum_terms(&terms);
-    plasma_fill_plain(texture, terms);
+    plasma_fill_plain(t, terms);
 }
+
+namespace {
+// Each vector path's loops, in the order of pc_vectors.
+using Render = void (*)(uint8_t*);
+#define RENDER(name, target, has) GLOBE_PATH_LOOPS(target, plasma_render_##name, plasma_render_plain),
+constexpr Render renders[] = {plasma_render_plain, GLOBE_VECTOR_PATHS(RENDER)};
+#undef RENDER
+static_assert(std::size(renders) == std::size(pc_vectors));
+}
+
+void render_plasma() { renders[static_cast<int>(pc_vector())](texture); }
 
 void advance_plasma()
 {

@@ -2,8 +2,11 @@
 // plasma_render.h - the plasma's frame, one file of loops for each vector
 // set of the processor, and what they share. A texel is its column's term
 // plus its row's, which in byte arithmetic is the same sum as its six
-// look-ups; render_plasma picks the loops, and each writes the same texels.
+// look-ups; render_plasma picks the loops from pc.h's table of vector
+// paths, and each writes the same texels.
 #pragma once
+
+#include <globe/pc.h>
 
 #include <cstdint>
 
@@ -18,13 +21,10 @@ struct PlasmaTerms {
 void plasma_sum_terms(PlasmaTerms* terms);
 // The texels from the terms, into the 15 300 bytes from `texture` on.
 void plasma_fill_plain(uint8_t* texture, const PlasmaTerms& terms);
-#if defined(__x86_64__)
-void plasma_render_avx2(uint8_t* texture);
-void plasma_render_avx512vbmi(uint8_t* texture);
-#endif
-#if defined(__aarch64__)
-void plasma_render_neon(uint8_t* texture);
-#endif
-#ifdef __wasm_simd128__
-void plasma_render_wasm128(uint8_t* texture);
-#endif
+// The frame by the plain loops, and by each vector path's (plasma_NAME.cpp)
+// for the paths of pc.h's rows, which compile to nothing for a target
+// without them.
+void plasma_render_plain(uint8_t* texture);
+#define PLASMA_RENDER_DECLARED(name, target, has) void plasma_render_##name(uint8_t* texture);
+GLOBE_VECTOR_PATHS(PLASMA_RENDER_DECLARED)
+#undef PLASMA_RENDER_DECLARED

@@ -4,6 +4,7 @@
 // it after the loader's line, with status 1; so does an image the globe
 // cannot show, with one line saying why, before the display changes mode.
 // Without exactly one NAME it gives its usage line and status 2.
+#include <globe/facts.h>
 #include <globe/pc.h>
 #include <globe/palette.h>
 #include <globe/program.h>
@@ -14,12 +15,12 @@
 #include <string>
 
 namespace {
-const ProgramText text = {
-    "rawglobe", "NAME",
+const std::string about =
     "Shows the image NAME.raw in the colours of NAME.pal on a globe turning at the\n"
-    "top of a 320 x 200, 256-colour screen, as a VGA card showed it, until Escape\n"
-    "is pressed. rawconv makes the pair from a PNG, JPEG, BMP, GIF or TGA picture.\n",
-    "6 rawglobe"};
+    "top of a " + std::to_string(pc_screen_width) + " x " + std::to_string(pc_screen_height) + ", " +
+    std::to_string(pc_dac_colours) + "-colour screen, as a VGA card showed it, until Escape\n"
+    "is pressed. rawconv makes the pair from a PNG, JPEG, BMP, GIF or TGA picture.\n";
+const ProgramText text = {"rawglobe", "NAME", about.c_str(), "6 rawglobe"};
 }
 
 int main(int argc, char** argv)

@@ -10,10 +10,9 @@
 
 #include <globe/pc.h>
 
-#include "sphere_wasm128.h"
-
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 constexpr long double pi = 3.141592653589793;
@@ -148,24 +147,21 @@ SphereMap sphere_build(int16_t w, int16_t h)
     return map;
 }
 
+namespace {
+// Each vector path's loops, in the order of pc_vectors.
+using Draw = void (*)(const SphereMap&, const uint8_t*, int16_t);
+#define DRAW(name, target, has) GLOBE_PATH_LOOPS(target, sphere_draw_##name, sphere_draw_plain),
+constexpr Draw draws[] = {sphere_draw_plain, GLOBE_VECTOR_PATHS(DRAW)};
+#undef DRAW
+static_assert(std::size(draws) == std::size(pc_vectors));
+}
+
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
-#ifdef __wasm_simd128__
-    if (sphere_draw_wasm128(map, texture, phase)) return;   // the same bytes, 16 pixels a step
-#endif
-#if defined(__x86_64__)
     // A map not made by sphere_build lacks what the vector loops read; and
     // a sphere of a few pieces (a texture under 26 texels wide, 17 pixels
     // at most) takes the plain loops less time than the vector loops take
     // to set about it.
-    if (map.pieces.size() > 5) switch (pc_vector()) {
-        case PcVector::avx512vbmi: return sphere_draw_avx512vbmi(map, texture, phase);
-        case PcVector::avx2: return sphere_draw_avx2(map, texture, phase);
-        default: break;
-        }
-#endif
-#if defined(__aarch64__)
-    if (!map.across.empty() && pc_vector() == PcVector::neon) return sphere_draw_neon(map, texture, phase);
-#endif
-    sphere_draw_plain(map, texture, phase);
+    if (map.pieces.size() <= 5) return sphere_draw_plain(map, texture, phase);
+    draws[static_cast<int>(pc_vector())](map, texture, phase);
 }

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // sphere_draw.h - the sphere draw's loops, one file for each vector set of
 // the processor, and what they share: where a row lies on the screen and
-// its pixels read one at a time. sphere_draw picks the loops; each draws
-// exactly the bytes of the plain ones.
+// its pixels read one at a time. sphere_draw picks the loops from pc.h's
+// table of vector paths; each draws exactly the bytes of the plain ones.
 #pragma once
 
+#include <globe/pc.h>
 #include <globe/sphere.h>
+#include <globe/facts.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,9 +17,9 @@
 // row's pixels from its leftmost one. Rows below the 200 visible ones are
 // not drawn, and the last visible row stops at the frame's end, so no write
 // leaves the screen frame; a row's left half always ends inside it.
-inline int sphere_visible_rows(const SphereMap& map) { return std::min<int>(map.rows, 200); }
-inline int sphere_centre(int i) { return 320 * i + 160; }
-inline int sphere_right_half(int i, int n) { return std::min(n, 64000 - sphere_centre(i)); }
+inline int sphere_visible_rows(const SphereMap& map) { return std::min<int>(map.rows, pc_screen_height); }
+inline int sphere_centre(int i) { return pc_screen_width * i + pc_screen_width / 2; }
+inline int sphere_right_half(int i, int n) { return std::min(n, pc_frame_bytes - sphere_centre(i)); }
 struct SphereRowPixels {
     int start, count;
 };
@@ -33,11 +35,10 @@ inline void sphere_texels(uint8_t* out, const int16_t* across, int count, uint16
     for (int j = 0; j < count; ++j) out[j] = texture[static_cast<uint16_t>(base + across[j])];
 }
 
+// The plain loops, and each vector path's (sphere_NAME.cpp) for the paths
+// of pc.h's rows, which compile to nothing for a target without them.
 void sphere_draw_plain(const SphereMap& map, const uint8_t* texture, int16_t phase);
-#if defined(__x86_64__)
-void sphere_draw_avx2(const SphereMap& map, const uint8_t* texture, int16_t phase);
-void sphere_draw_avx512vbmi(const SphereMap& map, const uint8_t* texture, int16_t phase);
-#endif
-#if defined(__aarch64__)
-void sphere_draw_neon(const SphereMap& map, const uint8_t* texture, int16_t phase);
-#endif
+#define SPHERE_DRAW_DECLARED(name, target, has) \
+    void sphere_draw_##name(const SphereMap& map, const uint8_t* texture, int16_t phase);
+GLOBE_VECTOR_PATHS(SPHERE_DRAW_DECLARED)
+#undef SPHERE_DRAW_DECLARED

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
-// sphere_wasm128.cpp - see sphere_wasm128.h. A row is drawn 16 pixels at a
+// sphere_wasm128.cpp - the sphere draw in WebAssembly's 128-bit vectors,
+// where the compiler targets them (-msimd128). A row is drawn 16 pixels at a
 // time, left to right, the last 16 ending at its end. The texels of 16
 // pixels lie at most a few dozen apart (under 256 at every width the mapper
 // handles), so each pixel's distance from the first one's is a byte index,
 // and one byte swizzle looks up all 16 among each 16 texels they span. Rows
 // narrower than 16 pixels, and 16 whose texels reach past the texture
 // block's end (the 16-bit indices wrap there), go a pixel at a time.
-#include "sphere_wasm128.h"
-
 #ifdef __wasm_simd128__
 #include "sphere_draw.h"
 
@@ -73,9 +72,8 @@ inline void draw_16_wrapping(uint8_t* out, const int16_t* across, const uint8_t*
 }
 }
 
-bool sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t phase)
+void sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
-    if (map.across.empty()) return false;
     uint8_t* const screen = pc_vram();
     const v128_t sixteen = sixteens;
     for (const SphereSpan& row : map.spans) {
@@ -98,6 +96,5 @@ bool sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t p
             draw_16_wrapping(out + last, across + last, across_low + last, base, texture, sixteen);
         }
     }
-    return true;
 }
 #endif

@@ -78,6 +78,7 @@ protected:
     {
         pc_vector_use(was);
         pc_segment_free(texture);
+        texture = nullptr;   // a case skipped next frees nothing
     }
     PcVector was = PcVector::off;
 };

@@ -8,7 +8,7 @@
 // from them at a few phases (the web build draws them its own way); their
 // row starts, which alone depend on the height, for many heights at a few
 // widths; and the plasma's texture at many phases (the web build fills it
-// its own way too).
+// its own way too). The first line names the vector path the loops took.
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/sphere.h>
@@ -108,6 +108,7 @@ void print_row_starts(int w, int h)
 
 int main()
 {
+    std::printf("vector path %s\n", pc_vector_name(pc_vector()));
     build_wave();
     print_table("wave", wave_table, 256);
     trig_init();

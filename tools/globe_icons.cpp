@@ -6,6 +6,8 @@
 // installed size. Problems get one line and status 1.
 #include "globe_icon.h"
 
+#include <globe/facts.h>
+
 #include <png.h>
 #include <vips/vips8>
 
@@ -38,9 +40,9 @@ int main(int argc, char** argv)
         size_t size = 0;
         auto* bytes = static_cast<uint8_t*>(pages.write_to_memory(&size));
         IconWatch watch;
-        std::vector<uint32_t> frame(64000);
-        for (int page = 0; page < pages.height() / 200; ++page) {
-            std::memcpy(frame.data(), bytes + size_t(page) * 64000 * 4, 64000 * 4);
+        std::vector<uint32_t> frame(pc_frame_bytes);
+        for (int page = 0; page < pages.height() / pc_screen_height; ++page) {
+            std::memcpy(frame.data(), bytes + size_t(page) * pc_frame_bytes * 4, pc_frame_bytes * 4);
             icon_watch(&watch, frame.data());
         }
         g_free(bytes);

@@ -18,31 +18,35 @@
 #include <vector>
 
 namespace {
-const char* help = R"(Usage: rawconv [--size WxH] [--nearest] [--no-dither] IMAGE NAME
+// A limit of whole millions in words: "100 million".
+std::string millions(long n) { return std::to_string(n / 1'000'000) + " million"; }
+
+const std::string help = R"(Usage: rawconv [--size WxH] [--nearest] [--no-dither] IMAGE NAME
        rawconv --to-png NAME OUT.png
        rawconv --help | --version
 
 Turns the picture IMAGE (PNG, JPEG, BMP, GIF or TGA) into NAME.raw and
 NAME.pal, which `rawglobe NAME` shows on the turning globe. A photo is first
-turned upright as its EXIF orientation says. The picture is resized to 320
-texels wide keeping its shape (smaller if that would pass 65532 texels),
-smoothly, and reduced to 256 colours of the VGA's 6-bit intensities,
+turned upright as its EXIF orientation says. The picture is resized to )" + std::to_string(pc_screen_width) + R"(
+texels wide keeping its shape (smaller if that would pass )" + std::to_string(raw_max_pixels) + R"( texels),
+smoothly, and reduced to )" + std::to_string(pc_dac_colours) + R"( colours of the VGA's 6-bit intensities,
 dithered. Transparent parts turn black. NAME may also be given as NAME.raw
 or NAME.pal.
 
 The width alone sets the size of the globe: it is the width over pi rows
 tall and as many pixels across (101 for 320 texels); the height only says
 how finely those rows sample the picture. From 632 texels wide the globe is
-taller than the screen's 200 rows and is cut off at the bottom.
+taller than the screen's )" + std::to_string(pc_screen_height) + R"( rows and is cut off at the bottom.
 
-Pictures of more than 100 million pixels are refused (GIFs, progressive
-JPEGs and interlaced PNGs: 32 million), as are pictures with a side longer
-than 10 million pixels and cut-short or damaged files.
+Pictures of more than )" + millions(max_picture_pixels) + R"( pixels are refused (GIFs, progressive
+JPEGs and interlaced PNGs: )" + millions(max_held_whole_pixels) + R"(), as are pictures with a side longer
+than )" + millions(max_picture_side) + R"( pixels and cut-short or damaged files.
 BMP and TGA are read in their plain forms: BMP uncompressed, TGA
 uncompressed or run-length encoded; save others as PNG.
 
-  --size WxH    resize to W x H instead: W from 7 to 1143, H at least 1,
-                W x H at most 65532
+  --size WxH    resize to W x H instead: W from )" + std::to_string(sphere_min_visible_width) +
+                         R"( to )" + std::to_string(sphere_max_width) + R"(, H at least 1,
+                W x H at most )" + std::to_string(raw_max_pixels) + R"(
   --nearest     resize without smoothing: each texel takes the colour of the
                 nearest pixel, so an enlarged small picture (pixel art) keeps
                 its hard edges
@@ -110,7 +114,7 @@ int main(int argc, char** argv)
         } else if (a == "--") {
             options_done = true;
         } else if (a == "--help" || a == "-h") {
-            std::fputs(help, stdout);
+            std::fputs(help.c_str(), stdout);
             return 0;
         } else if (a == "--version") {
             std::printf("rawconv %s (%s, %s)\n", GLOBE_VERSION, picture_library_version().c_str(),

@@ -85,7 +85,7 @@ bool read_pair_files(const std::string& name, bool follow_links, IndexedImage* o
     std::string raw_data, pal_data;
     size_t raw_size = 0, pal_size = 0;
     if (!read_start(raw, raw_header_bytes + max_texels, follow_links, &raw_data, &raw_size, error) ||
-        !read_start(pal, 768, follow_links, &pal_data, &pal_size, error))
+        !read_start(pal, pc_dac_bytes, follow_links, &pal_data, &pal_size, error))
         return false;
     if (raw_size < size_t(raw_header_bytes)) {
         *error = raw + " is shorter than its " + std::to_string(raw_header_bytes) + "-byte header";
@@ -105,14 +105,15 @@ bool read_pair_files(const std::string& name, bool follow_links, IndexedImage* o
                  " bytes";
         return false;
     }
-    if (pal_size < 768) {
-        *error = pal + " has " + std::to_string(pal_size) + " bytes, less than the 768 of 256 colours";
+    if (pal_size < pc_dac_bytes) {
+        *error = pal + " has " + std::to_string(pal_size) + " bytes, less than the " + std::to_string(pc_dac_bytes) +
+                 " of " + std::to_string(pc_dac_colours) + " colours";
         return false;
     }
     out->width = w;
     out->height = h;
     out->pixels.assign(raw_data.begin() + raw_header_bytes, raw_data.end());
-    for (int i = 0; i < 768; ++i) out->palette[i] = uint8_t(pal_data[i]) & 0x3F;
+    for (int i = 0; i < pc_dac_bytes; ++i) out->palette[i] = uint8_t(pal_data[i]) & 0x3F;
     if (contents) *contents = contents_line("raw", raw_size, raw_data) + contents_line("pal", pal_size, pal_data);
     return true;
 }

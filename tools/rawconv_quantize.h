@@ -9,6 +9,8 @@
 
 #include "tools/rawconv_picture.h"
 
+#include <globe/facts.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -17,7 +19,7 @@
 struct IndexedImage {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;        // one palette index per pixel, row by row
-    std::array<uint8_t, 768> palette{}; // red, green, blue per entry, 0 ... 63
+    std::array<uint8_t, pc_dac_bytes> palette{}; // red, green, blue per entry, 0 ... 63
 };
 
 // Reduces the picture to at most 256 colours chosen among the DAC's 6-bit

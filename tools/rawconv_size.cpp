@@ -2,6 +2,8 @@
 // rawconv_size.cpp - see rawconv_size.h.
 #include "tools/rawconv_size.h"
 
+#include <globe/facts.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,10 +33,10 @@ bool picture_size_ok(long width, long height, bool held_whole, std::string* erro
 Size default_size(int picture_width, int picture_height)
 {
     double shape = double(picture_height) / picture_width;
-    int w = 320;
+    int w = pc_screen_width;
     if (w * std::max(1.0, std::round(w * shape)) > max_texels)
         w = int(std::floor(std::sqrt(max_texels / shape)));
-    w = std::clamp(w, min_width, 320);
+    w = std::clamp(w, min_width, pc_screen_width);
     long h = std::lround(w * shape);
     h = std::clamp(h, 1L, long(max_texels / w));
     return {w, int(h)};

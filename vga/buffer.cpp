@@ -7,6 +7,7 @@
 
 #include <globe/pc.h>
 #include <globe/vga.h>
+#include <globe/facts.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@ uint8_t* back = nullptr;
 uint16_t row_offset[256];
 
 namespace {
-constexpr size_t frame_bytes = 64000;
 constexpr size_t block_bytes = 65536;
 
 // The offset of (x, y) in a block, through the table.
@@ -39,7 +39,7 @@ int vga_init_buffer()
     if (!block) return 0;
     if (back) pc_segment_free(back);
     back = block;
-    for (uint16_t y = 0; y < 200; ++y) row_offset[y] = static_cast<uint16_t>(320 * y);
+    for (uint16_t y = 0; y < pc_screen_height; ++y) row_offset[y] = static_cast<uint16_t>(pc_screen_width * y);
     screen = pc_vram();
     vga_set_mode13();
     vga_clear_buffer(0);
@@ -61,13 +61,13 @@ void vga_put_vram_pixel(int16_t x, int16_t y, uint8_t c) { pc_vram()[shifted_off
 
 void vga_put_buffer_pixel_direct(int16_t x, int16_t y, uint8_t c) { back[shifted_offset(x, y)] = c; }
 
-uint8_t vga_get_pixel(int16_t x, int16_t y) { return back[static_cast<uint16_t>(x + 320 * y)]; }
+uint8_t vga_get_pixel(int16_t x, int16_t y) { return back[static_cast<uint16_t>(x + pc_screen_width * y)]; }
 
-void vga_clear_screen(uint8_t c) { std::memset(screen, c, frame_bytes); }
+void vga_clear_screen(uint8_t c) { std::memset(screen, c, pc_frame_bytes); }
 
-void vga_clear_buffer(uint8_t c) { std::memset(back, c, frame_bytes); }
+void vga_clear_buffer(uint8_t c) { std::memset(back, c, pc_frame_bytes); }
 
-void vga_show_buffer() { std::memcpy(screen, back, frame_bytes); }
+void vga_show_buffer() { std::memcpy(screen, back, pc_frame_bytes); }
 
 // Error-accumulating scan along the major axis. The arithmetic is done in
 // int, so end points far apart cannot overflow it; every pixel still goes
@@ -124,7 +124,7 @@ void vga_vline(int16_t x, int16_t y, uint16_t length, uint8_t c)
     uint16_t offset = table_offset(x, y);
     for (uint16_t i = 0; i < length; ++i) {
         back[offset] = c;
-        offset = static_cast<uint16_t>(offset + 320);
+        offset = static_cast<uint16_t>(offset + pc_screen_width);
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include <globe/pc.h>
 #include <globe/seam.h>
+#include <globe/facts.h>
 
 #include <emscripten.h>
 #include <wasm_simd128.h>
@@ -81,11 +82,11 @@ void sleep_ms(double ms)
 
 struct Shown {
     bool any = false;
-    uint8_t dac[768];
-    uint8_t pixels[64000];
-    uint8_t palette[768];
+    uint8_t dac[pc_dac_bytes];
+    uint8_t pixels[pc_frame_bytes];
+    uint8_t palette[pc_dac_bytes];
     uint32_t colours[256];   // WebAssembly is little-endian: red is the lowest byte
-    uint32_t rgba[64000];
+    uint32_t rgba[pc_frame_bytes];
 } shown;
 
 // The rectangle of the screen that changed: columns x ... x + width - 1 of
@@ -95,7 +96,7 @@ struct Changed {
 };
 
 constexpr int block = 16;   // pixels compared at once
-constexpr int row_blocks = 320 / block;
+constexpr int row_blocks = pc_screen_width / block;
 
 // Whether the frame differs from the one shown; if so it becomes the one
 // shown, the colours of what changed worked out, and `changed` is where it
@@ -104,22 +105,22 @@ constexpr int row_blocks = 320 / block;
 // changes a few thousand of the 64 000.
 bool show(const uint8_t* pixels, const uint8_t* dac, Changed* changed)
 {
-    if (!shown.any || std::memcmp(shown.dac, dac, 768) != 0) {
+    if (!shown.any || std::memcmp(shown.dac, dac, pc_dac_bytes) != 0) {
         shown.any = true;
-        std::memcpy(shown.dac, dac, 768);
-        for (int i = 0; i < 768; ++i) shown.palette[i] = dac_widen(dac[i] & 0x3F);
+        std::memcpy(shown.dac, dac, pc_dac_bytes);
+        for (int i = 0; i < pc_dac_bytes; ++i) shown.palette[i] = dac_widen(dac[i] & 0x3F);
         for (int i = 0; i < 256; ++i)
             shown.colours[i] = 0xFF000000u | uint32_t(shown.palette[3 * i + 2]) << 16 |
                                uint32_t(shown.palette[3 * i + 1]) << 8 | shown.palette[3 * i];
-        std::memcpy(shown.pixels, pixels, 64000);
-        for (int i = 0; i < 64000; ++i) shown.rgba[i] = shown.colours[pixels[i]];
-        *changed = {0, 0, 320, 200};
+        std::memcpy(shown.pixels, pixels, pc_frame_bytes);
+        for (int i = 0; i < pc_frame_bytes; ++i) shown.rgba[i] = shown.colours[pixels[i]];
+        *changed = {0, 0, pc_screen_width, pc_screen_height};
         return true;
     }
     int left = row_blocks, right = -1, top = -1, bottom = -1;
-    for (int y = 0; y < 200; ++y)
+    for (int y = 0; y < pc_screen_height; ++y)
         for (int b = 0; b < row_blocks; ++b) {
-            const int at = 320 * y + block * b;
+            const int at = pc_screen_width * y + block * b;
             const v128_t now = wasm_v128_load(pixels + at);
             if (wasm_i8x16_all_true(wasm_i8x16_eq(now, wasm_v128_load(shown.pixels + at)))) continue;
             wasm_v128_store(shown.pixels + at, now);

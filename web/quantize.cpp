@@ -5,6 +5,7 @@
 // weighted colours however large the picture.
 #include "quantize.h"
 
+#include <globe/facts.h>
 #include <globe/seam.h>   // dac_widen: what the screen shows of a 6-bit level
 
 #include <algorithm>
@@ -196,7 +197,7 @@ void quant_reduce(const uint8_t* rgba, int w, int h, bool dither, uint8_t* pixel
 
     // The colours as the DAC holds them, and as the screen shows them.
     const size_t count = centres.size();
-    std::fill(palette, palette + 768, 0);
+    std::fill(palette, palette + pc_dac_bytes, 0);
     std::vector<Lab> shown(count);
     std::vector<std::array<float, 3>> shown_rgb(count);
     for (size_t i = 0; i < count; ++i) {

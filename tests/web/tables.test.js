@@ -8,7 +8,7 @@
 // texture as the native build does at many phases (by its own vector
 // loops); and the jitter generator gives the same numbers: WebAssembly's
 // long double is not the x87's 80-bit format, and its C library's rand is
-// another.
+// another. The web build's loops are its own vector path's.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -66,7 +66,9 @@ test("the web build's tables equal the native build's, under node and in the bro
         browserDump(),
     ]);
     assert.ok(native.length > 1143, "every width");
+    assert.match(native.shift(), /^vector path /);
     for (const [where, lines] of Object.entries({"under node": web, [`in ${support.browserName}`]: browser})) {
+        assert.equal(lines.shift(), "vector path wasm128", `${where}: the loops in WebAssembly's vectors`);
         const at = native.findIndex((line, i) => line !== lines[i]);
         assert.equal(at, -1, at < 0 ? "" : `${where}: line ${at + 1}\nnative: ${native[at].slice(0, 200)}\n` +
                                            `web:    ${(lines[at] || "").slice(0, 200)}`);

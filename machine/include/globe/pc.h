@@ -59,19 +59,71 @@ void pc_enable();
 bool pc_interrupts_enabled();
 
 // The processor's vector instructions, as drawing loops ask for them, as a
-// program asks the processor what it has before taking a faster way:
-//   switch (pc_vector()) { case PcVector::avx2: ...; default: plain loop }
-// Each set draws exactly what the plain loops draw; off is those loops.
-enum class PcVector { off, avx2, avx512vbmi, neon };
-// Narrowest first among each processor's: x86-64's AVX2 and AVX-512, 64-bit
-// Arm's Advanced SIMD (NEON).
-constexpr PcVector pc_vectors[] = {PcVector::off, PcVector::avx2, PcVector::avx512vbmi, PcVector::neon};
+// program asks the processor what it has before taking a faster way. Each
+// set draws exactly what the plain loops draw; off is those loops.
+
+// The targets a build can have, as the compiler says.
+#if defined(__x86_64__)
+constexpr bool pc_target_x86_64 = true;
+#else
+constexpr bool pc_target_x86_64 = false;
+#endif
+#if defined(__aarch64__)
+constexpr bool pc_target_arm64 = true;
+#else
+constexpr bool pc_target_arm64 = false;
+#endif
+#if defined(__wasm_simd128__)
+constexpr bool pc_target_wasm128 = true;
+#else
+constexpr bool pc_target_wasm128 = false;
+#endif
+
+// The vector paths, one row each, narrowest first among each processor's:
+// the name GLOBE_SIMD knows it by, whether this build's target can have it,
+// and how the processor tells that it has it (cpu.cpp asks: x86 for the
+// C library's x86-64 feature bits, hwcap for 64-bit Arm's AT_HWCAP ones).
+// A path is this row and, in each drawing module, a file of its loops
+// (sphere_NAME.cpp defining sphere_draw_NAME, plasma_NAME.cpp defining
+// plasma_render_NAME) that compiles to nothing for another target; each
+// module takes its loops from the rows, once a frame.
+//   avx2, avx512vbmi: x86-64's AVX2 and AVX-512. The byte permutes come with
+//     AVX-512's byte and word operations, on its foundation; their loops
+//     count lanes with BMI2, which every such processor has.
+//   neon: 64-bit Arm's Advanced SIMD, which every Linux there has.
+//   wasm128: WebAssembly's 128-bit vectors, in a build that targets them.
+#define GLOBE_VECTOR_PATHS(PATH)                                                                        \
+    PATH(avx2, pc_target_x86_64, x86(AVX2))                                                            \
+    PATH(avx512vbmi, pc_target_x86_64, x86(AVX512F) && x86(AVX512BW) && x86(AVX512_VBMI) && x86(BMI2)) \
+    PATH(neon, pc_target_arm64, hwcap(ASIMD))                                                          \
+    PATH(wasm128, pc_target_wasm128, true)
+
+#define GLOBE_VECTOR_ENUM(name, target, has) name,
+enum class PcVector { off, GLOBE_VECTOR_PATHS(GLOBE_VECTOR_ENUM) };
+#undef GLOBE_VECTOR_ENUM
+#define GLOBE_VECTOR_LISTED(name, target, has) PcVector::name,
+constexpr PcVector pc_vectors[] = {PcVector::off, GLOBE_VECTOR_PATHS(GLOBE_VECTOR_LISTED)};
+#undef GLOBE_VECTOR_LISTED
+
+// A drawing module's loops of a path: `loops` where this build's target can
+// have the path, else `plain` (the path's file compiles to nothing there,
+// and a discarded statement names what it lacks). The module's table, in
+// the order of pc_vectors, and its use once a frame:
+//   #define DRAW(name, target, has) GLOBE_PATH_LOOPS(target, sphere_draw_##name, sphere_draw_plain),
+//   constexpr Draw draws[] = {sphere_draw_plain, GLOBE_VECTOR_PATHS(DRAW)};
+//   draws[static_cast<int>(pc_vector())](...);
+#define GLOBE_PATH_LOOPS(target, loops, plain) \
+    [] {                                       \
+        if constexpr (target) return &loops;   \
+        else return &plain;                    \
+    }()
+
 // The set in use: GLOBE_SIMD's choice, else the widest this processor has.
 PcVector pc_vector();
 // Whether this processor has `vector`; off it always has.
 bool pc_has_vector(PcVector vector);
-// The name GLOBE_SIMD knows a set by ("off", "avx2", "avx512vbmi", "neon"), and the
-// set of a name; false for a name not known.
+// The name GLOBE_SIMD knows a set by ("off", "avx2", ... as the rows say),
+// and the set of a name; false for a name not known.
 const char* pc_vector_name(PcVector vector);
 bool pc_vector_named(const char* name, PcVector* vector);
 // The names of the sets this processor has, narrowest first, as a list

@@ -10,11 +10,9 @@
 // owns it (pc_segment_free).
 #pragma once
 
-#include <cstdint>
+#include <globe/facts.h>   // raw_max_pixels, the most pixel bytes an image can have
 
-// Most pixel bytes an image can have: a 64 KiB segment less the 4 bytes
-// that the allocator's block header takes.
-constexpr unsigned long raw_max_pixels = 65532;
+#include <cstdint>
 
 // The header's two fields, width then height, each a 16-bit little-endian
 // signed number.

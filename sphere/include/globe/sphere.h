@@ -12,14 +12,10 @@
 // any other block draws the same.
 #pragma once
 
+#include <globe/facts.h>   // the texture widths the mapper handles
+
 #include <cstdint>
 #include <vector>
-
-// Texture widths the mapper handles: from 7 on the sphere has a pixel (below
-// it no row is wider than 0), and above 1143 its radius passes 181, where
-// the 16-bit row widths overflow.
-constexpr int sphere_min_visible_width = 7;
-constexpr int sphere_max_width = 1143;
 
 // Whether the mapper shows a texture of `width` x `height`: 1 to
 // sphere_max_width wide (narrower than sphere_min_visible_width it draws
