@@ -22,9 +22,11 @@ namespace {
 constexpr int lanes = sphere_slice_pixels;
 static_assert(lanes == 16, "a slice is one register of pixels");
 
-// 16 in every byte, read from memory once a draw so that it stays in a
-// register: a constant the compiler sees is made anew at each use.
-v128_t sixteens = wasm_i8x16_splat(lanes);
+// 16 in every byte, read from memory once a group so that it stays in a
+// register: a constant the compiler sees (this too, unless volatile) is
+// made anew at each use, and each swizzle's index from the first a
+// constant of its own.
+volatile v128_t sixteens = wasm_i8x16_splat(lanes);
 
 // The 16 pixels' texels, each at its index among the 16 * tables texels
 // from `at` on. A swizzle gives 0 for an index past its 16 bytes, so each
