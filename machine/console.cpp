@@ -34,11 +34,16 @@ bool pacing_started;
 // the time of a frame drawn in a fraction of a microsecond. So a poll
 // looks at both at first and then about every look_every_ns: once in as
 // many polls as took that time between the last two looks, at most
-// most_polls_a_look.
+// most_polls_a_look; the polls between only count.
 constexpr uint64_t look_every_ns = 250000;   // a 57th of the VGA's frame
 constexpr int64_t most_polls_a_look = 4096;
 int64_t polls_a_look = 1, polls_to_look = 0;
 uint64_t last_look_ns;
+// The polls before this one only count, as one that does not look does,
+// without reading the settings: no look falls due in them, and no key of
+// GLOBE_FRAMES or GLOBE_KEYS. 0 unless the last poll did not look or
+// looked in such a run.
+int64_t quiet_until;
 
 bool time_to_look()
 {
@@ -79,12 +84,25 @@ void gather_keys(int timeout_ms)
     if (const SeamHost* h = host()) h->gather_keys(timeout_ms, pc_clock_ns());
     else if (timeout_ms > 0) scanout_sleep_until(pc_clock_ns() + uint64_t(timeout_ms) * 1000000ull);
 }
+
+// After a poll of such a run, where the polls that only count end.
+void count_quietly_until_needed(const Settings& machine)
+{
+    quiet_until = polls + polls_to_look;
+    if (machine.frames >= 0) quiet_until = std::min(quiet_until, machine.frames + 1);
+    if (next_scripted < machine.keys.size()) quiet_until = std::min(quiet_until, machine.keys[next_scripted].poll);
+}
 }
 
 int pc_kbhit()
 {
-    const Settings& machine = settings();
     ++polls;
+    if (polls < quiet_until && pc_bios_mode() == 0x13 && !clock_is_virtual()) {
+        --polls_to_look;
+        return keyboard_waiting();
+    }
+    quiet_until = 0;
+    const Settings& machine = settings();
     if (machine.frames >= 0 && polls == machine.frames + 1) {
         keyboard_clear();   // the run ends now, whatever else was typed
         keyboard_push(27);
@@ -93,7 +111,11 @@ int pc_kbhit()
     while (next_scripted < script.size() && script[next_scripted].poll <= polls)
         keyboard_push(script[next_scripted++].code);
     const bool graphics = pc_bios_mode() == 0x13;
-    if (graphics && machine.fps == 0 && !clock_is_virtual() && !time_to_look()) return keyboard_waiting();
+    if (graphics && machine.fps == 0 && !clock_is_virtual()) {
+        const bool look = time_to_look();
+        count_quietly_until_needed(machine);
+        if (!look) return keyboard_waiting();
+    }
     bool shown = scanout_catch_up();
     if (graphics) keep_frame_rate(machine, shown);
     gather_keys(0);

@@ -52,29 +52,49 @@ void add_pieces(SphereMap* map, const Row& row)
     }
 }
 
-// The chunks of 32 lanes as they are found, in their groups, and the runs.
-struct Chunks {
-    std::vector<SpherePiece> pieces[3];
-    std::vector<SphereLanes<sphere_chunk_pixels>> lanes[3];
+// Rows cut into `lanes` pixels at a time as they are found, in their
+// groups: the texels of group g lie within windows[g] from the first one's.
+template <int lanes, const auto& windows>
+struct Cuts {
+    static constexpr size_t groups = std::size(windows);
+    std::vector<SpherePiece> pieces[groups];
+    std::vector<SphereLanes<lanes>> lanes_of[groups];
+
+    // The row's cuts from its left, the last one ending at the row's end;
+    // the row whole as a run when it is narrower, and a cut that no window
+    // holds.
+    void add(const SphereMap& map, const Row& row, std::vector<SphereRun>* runs)
+    {
+        const int16_t* across = map.across.data() + row.at;
+        if (row.count < lanes) runs->push_back({row.start, row.at, row.base, static_cast<int16_t>(row.count)});
+        for (int j = 0; row.count >= lanes && j < row.count; j += lanes) {
+            const int from = std::min(j, row.count - lanes);
+            const int span = across[from + lanes - 1] - across[from];
+            const size_t group = std::find_if(std::begin(windows), std::end(windows), [&](int w) { return span < w; }) -
+                                 std::begin(windows);
+            if (group == groups) {
+                runs->push_back({row.start + from, row.at + from, row.base, lanes});
+                continue;
+            }
+            SphereLanes<lanes> distances;
+            pieces[group].push_back(piece_at(map, row, from, lanes, &distances));
+            lanes_of[group].push_back(distances);
+        }
+    }
+
+    // The groups one after the other, and where each ends.
+    void put(std::vector<SpherePiece>* all, std::vector<SphereLanes<lanes>>* all_lanes, int* ends) const
+    {
+        for (size_t group = 0; group < groups; ++group) {
+            all->insert(all->end(), pieces[group].begin(), pieces[group].end());
+            all_lanes->insert(all_lanes->end(), lanes_of[group].begin(), lanes_of[group].end());
+            ends[group] = static_cast<int>(all->size());
+        }
+    }
 };
 
-void add_chunks(SphereMap* map, Chunks* chunks, const Row& row)
-{
-    const int16_t* across = map->across.data() + row.at;
-    if (row.count < sphere_chunk_pixels) map->chunk_runs.push_back({row.start, row.at, row.base, static_cast<int16_t>(row.count)});
-    for (int j = 0; row.count >= sphere_chunk_pixels && j < row.count; j += sphere_chunk_pixels) {
-        const int from = std::min(j, row.count - sphere_chunk_pixels);
-        const int span = across[from + sphere_chunk_pixels - 1] - across[from];
-        if (span >= 128) {
-            map->chunk_runs.push_back({row.start + from, row.at + from, row.base, sphere_chunk_pixels});
-            continue;
-        }
-        const int group = span < 32 ? 0 : span < 64 ? 1 : 2;
-        SphereLanes<sphere_chunk_pixels> lanes;
-        chunks->pieces[group].push_back(piece_at(*map, row, from, sphere_chunk_pixels, &lanes));
-        chunks->lanes[group].push_back(lanes);
-    }
-}
+// The windows of the 32-lane draw's groups of chunks (SphereMap::chunk_ends).
+constexpr int chunk_windows[] = {32, 64, 128};
 }
 
 SphereMap sphere_build(int16_t w, int16_t h)
@@ -115,7 +135,8 @@ SphereMap sphere_build(int16_t w, int16_t h)
     }
 
     // The vector draws' rows, as the screen and the tables above give them.
-    Chunks chunks;
+    Cuts<sphere_chunk_pixels, chunk_windows> chunks;
+    Cuts<sphere_slice_pixels, sphere_slice_windows> slices;
     for (int i = 0; i < sphere_visible_rows(map); ++i) {
         const std::vector<int16_t>& o = map.offset[i];
         const int n = map.half_width[i];
@@ -135,13 +156,11 @@ SphereMap sphere_build(int16_t w, int16_t h)
             map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
         const Row row = {pixels.start, pixels.count, at, map.row_start[i]};
         add_pieces(&map, row);
-        add_chunks(&map, &chunks, row);
+        chunks.add(map, row, &map.chunk_runs);
+        slices.add(map, row, &map.slice_runs);
     }
-    for (int group = 0; group < 3; ++group) {
-        map.chunks.insert(map.chunks.end(), chunks.pieces[group].begin(), chunks.pieces[group].end());
-        map.chunk_lanes.insert(map.chunk_lanes.end(), chunks.lanes[group].begin(), chunks.lanes[group].end());
-        map.chunk_ends[group] = static_cast<int>(map.chunks.size());
-    }
+    chunks.put(&map.chunks, &map.chunk_lanes, map.chunk_ends);
+    slices.put(&map.slices, &map.slice_lanes, map.slice_ends);
     map.across.resize(map.across.size() + sphere_across_spare);
     map.across_low.resize(map.across.size());
     return map;

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // sphere_wasm128.cpp - the sphere draw in WebAssembly's 128-bit vectors,
-// where the compiler targets them (-msimd128). A row is drawn 16 pixels at a
-// time, left to right, the last 16 ending at its end. The texels of 16
-// pixels lie at most a few dozen apart (under 256 at every width the mapper
-// handles), so each pixel's distance from the first one's is a byte index,
-// and one byte swizzle looks up all 16 among each 16 texels they span. Rows
-// narrower than 16 pixels, and 16 whose texels reach past the texture
-// block's end (the 16-bit indices wrap there), go a pixel at a time.
+// where the compiler targets them (-msimd128). The rows are drawn as the
+// map's slices, 16 pixels each (sphere.h), group by group: the texels of a
+// slice lie within a few 16 from its first one's, and one byte swizzle
+// looks up all 16 pixels among each 16 texels. Each group takes as many
+// swizzles as its window holds 16s, so that its loop makes no choice but
+// for a slice whose texels would pass the end of the texture's block (the
+// 16-bit indices wrap there), which goes a pixel at a time, as do the rows
+// narrower than a slice.
 #ifdef __wasm_simd128__
 #include "sphere_draw.h"
 
@@ -14,87 +15,70 @@
 
 #include <wasm_simd128.h>
 
+#include <utility>
+
 namespace {
-constexpr int lanes = 16;
+constexpr int lanes = sphere_slice_pixels;
+static_assert(lanes == 16, "a slice is one register of pixels");
 
-// 16 in every byte, read from memory once a draw so that it stays in a
-// register: a constant the compiler sees is made anew at each use.
-v128_t sixteens = wasm_i8x16_splat(lanes);
+// 16 in every byte, read from memory once a group so that it stays in a
+// register: a constant the compiler sees (this too, unless volatile) is
+// made anew at each use, and each swizzle's index from the first a
+// constant of its own.
+volatile v128_t sixteens = wasm_i8x16_splat(lanes);
 
-// The 16 pixels' texels, each at its index into the texels from `at` on,
-// the largest index `span`. A swizzle gives 0 for an index past its 16
-// bytes, so each 16 texels add only the pixels whose texel they hold.
-inline v128_t look_up(const uint8_t* at, v128_t index, unsigned span, v128_t sixteen)
+// The 16 pixels' texels, each at its index among the 16 * tables texels
+// from `at` on. A swizzle gives 0 for an index past its 16 bytes, so each
+// 16 texels add only the pixels whose texel they hold.
+[[gnu::always_inline]] inline v128_t look_up(const uint8_t* at, v128_t index, unsigned tables, v128_t sixteen)
 {
     v128_t pixels = wasm_i8x16_swizzle(wasm_v128_load(at), index);
-    if (span < lanes) return pixels;
-    index = wasm_i8x16_sub(index, sixteen);
-    pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + lanes), index));
-    for (unsigned t = 2 * lanes; t <= span; t += lanes) {
+    for (unsigned t = 1; t < tables; ++t) {
         index = wasm_i8x16_sub(index, sixteen);
-        pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + t), index));
+        pixels = wasm_v128_or(pixels, wasm_i8x16_swizzle(wasm_v128_load(at + lanes * t), index));
     }
     return pixels;
 }
 
-// 16 pixels of a row from its texel distances `across` (and `across_low`,
-// modulo 256, from the row's leftmost texel): their texels' place from the
-// first one's on, and how far the last lies from it.
-struct Stretch {
-    v128_t index;
-    unsigned span;
-};
-
-inline Stretch stretch(const int16_t* across, const uint8_t* across_low)
+// The slices from `slice` to `end`, whose texels lie within `window` (a
+// multiple of 16); or, for a window of 0, within as many 16 as each
+// slice's last texel needs.
+template <unsigned window>
+void draw_slices(uint8_t* screen, const SpherePiece* slice, const SpherePiece* end,
+                 const SphereLanes<lanes>* distances, const uint8_t* texture, int16_t phase)
 {
-    return {wasm_i8x16_sub(wasm_v128_load(across_low), wasm_v128_load8_splat(across_low)),
-            unsigned(across[lanes - 1] - across[0])};
+    const v128_t sixteen = sixteens;
+    for (; slice != end; ++slice, ++distances) {
+        const unsigned first = static_cast<uint16_t>(slice->texel + phase);
+        const unsigned tables = window ? window / lanes : distances->distance[lanes - 1] / lanes + 1u;
+        uint8_t* out = screen + slice->start;
+        if (first + lanes * tables > 0x10000) [[unlikely]] {   // past the block's end the texels go on at its start
+            for (int k = 0; k < lanes; ++k) out[k] = texture[static_cast<uint16_t>(first + distances->distance[k])];
+            continue;
+        }
+        wasm_v128_store(out, look_up(texture + first, wasm_v128_load(distances->distance), tables, sixteen));
+    }
 }
 
-// The 16 pixels from `across` on, their texels at those distances from
-// `centre`, all inside the block.
-inline void draw_16(uint8_t* out, const int16_t* across, const uint8_t* across_low, const uint8_t* centre,
-                    v128_t sixteen)
+// Group g of the map's slices.
+template <int g>
+void draw_group(const SphereMap& map, uint8_t* screen, const uint8_t* texture, int16_t phase)
 {
-    const Stretch s = stretch(across, across_low);
-    wasm_v128_store(out, look_up(centre + across[0], s.index, s.span, sixteen));
-}
-
-// The same from `base`, where the texels may pass the block's end (or its
-// start) and go on at its other end.
-inline void draw_16_wrapping(uint8_t* out, const int16_t* across, const uint8_t* across_low, uint16_t base,
-                             const uint8_t* texture, v128_t sixteen)
-{
-    const Stretch s = stretch(across, across_low);
-    const unsigned first = static_cast<uint16_t>(base + across[0]);
-    if (first + s.span + lanes > 0x10000) return sphere_texels(out, across, lanes, base, texture);
-    wasm_v128_store(out, look_up(texture + first, s.index, s.span, sixteen));
+    constexpr int window = sphere_slice_windows[g];
+    const int begin = g ? map.slice_ends[g - 1] : 0, end = map.slice_ends[g];
+    draw_slices<window <= 4 * lanes ? window : 0>(screen, map.slices.data() + begin, map.slices.data() + end,
+                                                   map.slice_lanes.data() + begin, texture, phase);
 }
 }
 
 void sphere_draw_wasm128(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
     uint8_t* const screen = pc_vram();
-    const v128_t sixteen = sixteens;
-    for (const SphereSpan& row : map.spans) {
-        const uint16_t base = static_cast<uint16_t>(map.row_start[row.row] + phase);
-        const int16_t* across = map.across.data() + row.at;
-        const uint8_t* across_low = map.across_low.data() + row.at;
-        uint8_t* out = screen + row.start;
-        const int count = row.count, last = count - lanes;
-        if (count < lanes) {
-            sphere_texels(out, across, count, base, texture);
-        } else if (base + row.lowest >= 0 && base - row.lowest + lanes <= 0x10000) {
-            // The row's texels, and the 15 past them that its loads may
-            // read, lie inside the block.
-            const uint8_t* centre = texture + base;
-            for (int j = 0; j < last; j += lanes) draw_16(out + j, across + j, across_low + j, centre, sixteen);
-            draw_16(out + last, across + last, across_low + last, centre, sixteen);
-        } else {
-            for (int j = 0; j < last; j += lanes)
-                draw_16_wrapping(out + j, across + j, across_low + j, base, texture, sixteen);
-            draw_16_wrapping(out + last, across + last, across_low + last, base, texture, sixteen);
-        }
-    }
+    [&]<size_t... g>(std::index_sequence<g...>) {
+        (draw_group<g>(map, screen, texture, phase), ...);
+    }(std::make_index_sequence<std::size(sphere_slice_windows)>());
+    for (const SphereRun& run : map.slice_runs)
+        sphere_texels(screen + run.start, map.across.data() + run.at, run.pixels,
+                      static_cast<uint16_t>(run.base + phase), texture);
 }
 #endif

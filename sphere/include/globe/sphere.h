@@ -15,6 +15,7 @@
 #include <globe/facts.h>   // the texture widths the mapper handles
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 // Whether the mapper shows a texture of `width` x `height`: 1 to
@@ -65,6 +66,10 @@ constexpr int sphere_across_spare = 64;
 
 constexpr int sphere_piece_pixels = 64, sphere_piece_texels = 128;
 constexpr int sphere_chunk_pixels = 32;
+// The 16-lane draw's slices: 16 pixels whose texels lie within 16, 32, 48
+// or 64 texels from the first one's, a group each, or else within 256.
+constexpr int sphere_slice_pixels = 16;
+constexpr int sphere_slice_windows[] = {16, 32, 48, 64, 256};
 
 struct SphereMap {
     int16_t rows = 0;                        // screen rows of the sphere
@@ -105,6 +110,13 @@ struct SphereMap {
     std::vector<SphereLanes<sphere_chunk_pixels>> chunk_lanes;
     int chunk_ends[3] = {0, 0, 0};
     std::vector<SphereRun> chunk_runs;
+    // `slices`, `slice_lanes`: the same of sphere_slice_pixels, grouped by
+    // sphere_slice_windows, group g before slice_ends[g]. `slice_runs`:
+    // the rows narrower than a slice.
+    std::vector<SpherePiece> slices;
+    std::vector<SphereLanes<sphere_slice_pixels>> slice_lanes;
+    int slice_ends[std::size(sphere_slice_windows)] = {};
+    std::vector<SphereRun> slice_runs;
 };
 
 SphereMap sphere_build(int16_t w, int16_t h);
