@@ -50,7 +50,9 @@ for dir in usr etc var; do
   mount -t overlay overlay -o "lowerdir=/$dir,upperdir=$out/overlay/$dir/upper,workdir=$out/overlay/$dir/work" "/$dir"
 done
 
+bin=$build/bin
 . "$(dirname "$0")/xvfb.sh" 1280x720x24
+. "$(dirname "$0")/waits.sh"
 tmp=$work
 chmod 755 "$tmp"   # for the screensaver's own user
 home=$tmp/home
@@ -75,19 +77,6 @@ line_for() { printf '%s\n' "${programs_lines[@]}" | grep -F -- "$1" | head -n 1;
 link_line=$(readme_lines 'sudo ln -s .*globesaver\.xml .*')
 [ -n "$link_line" ] || fail "README.md gives no link for the settings page"
 
-wait_long() {
-  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-# The globe as WINDOW shows it in SECONDS of looking (xgrab's samples).
-look() { "$build/bin/xgrab" "$1" "$2" "$tmp/look.png" >"$tmp/samples" 2>"$tmp/xgrab.err" || fail "cannot read $1: $(cat "$tmp/xgrab.err")"; }
-wait_lit() {
-  for _ in $(seq 200); do
-    "$build/bin/xgrab" "$1" 0.05 >"$tmp/lit" 2>/dev/null && tail -n 1 "$tmp/lit" | awk '{ exit !($3 >= 0) }' && return 0
-    sleep 0.3
-  done
-  fail "nothing showed in $1"
-}
 # As saver_screen_test.sh checks it: the last sample's lit box where the
 # 4:3 picture, centred in a W x H window, shows a globe of COLUMNS x ROWS
 # at its top centre (or down to its foot, FOOT=foot, where a line is

@@ -14,46 +14,14 @@ set -euo pipefail
 bin=$1
 saver=$2
 . "$(dirname "$0")/xvfb.sh" 1280x720x24
+. "$(dirname "$0")/waits.sh"
 chmod 755 "$work"   # for the screensaver's own user
 
-pid=
 fail() {
   echo "FAIL: $*"
   cat "$work/err" "$work/xscreensaver.log" 2>/dev/null | tail -n 40
   exit 1
 }
-wait_until() {
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-# The same for XScreenSaver's steps, each a program of its own to start,
-# slow on a busy machine: up to 60 s.
-wait_long() {
-  for _ in $(seq 600); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
-# The globe as WINDOW shows it in SECONDS of looking (xgrab's samples).
-look() { "$bin/xgrab" "$1" "$2" "$work/look.png" >"$work/samples" 2>"$work/xgrab.err" || fail "cannot read $1: $(cat "$work/xgrab.err")"; }
-
-# Waits up to 60 s for WINDOW to show something lit: the hack has started.
-wait_lit() {
-  for _ in $(seq 200); do
-    "$bin/xgrab" "$1" 0.05 >"$work/lit" 2>/dev/null && tail -n 1 "$work/lit" | awk '{ exit !($3 >= 0) }' && return 0
-    sleep 0.3
-  done
-  fail "nothing showed in $1"
-}
-
-# Waits up to 60 s for WINDOW's picture to change: the hack draws.
-wait_turning() {
-  for _ in $(seq 200); do
-    "$bin/xgrab" "$1" 0.2 >"$work/turning" 2>/dev/null &&
-      awk 'NR == 1 { first = $7 } END { exit !(NR > 1 && $7 != first) }' "$work/turning" && return 0
-    sleep 0.1
-  done
-  fail "nothing turned in $1"
-}
-
 # The last sample's lit box must sit where the 4:3 picture, centred in a
 # W x H window, shows a globe of COLUMNS x ROWS of the 320 x 200 frame at
 # its top centre; and the picture must have changed between the first

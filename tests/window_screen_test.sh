@@ -13,21 +13,11 @@ set -euo pipefail
 bin=$1
 earth=$2
 . "$(dirname "$0")/xvfb.sh" 1280x1024x24
+. "$(dirname "$0")/waits.sh"
 screen=1280x1024
 
-pid=
-fail() {
-  echo "FAIL: $*"
-  [ -n "$pid" ] && ! kill -0 $pid 2>/dev/null && echo "(the program had ended)"
-  cat "$work/out" "$work/err" 2>/dev/null
-  exit 1
-}
+fail() { fail_watching "$@"; }
 
-# Waits up to 10 s for `test CHECK...` to hold.
-wait_until() {
-  for _ in $(seq 100); do "$@" && return 0; sleep 0.1; done
-  return 1
-}
 geometry_is() { xdotool getwindowgeometry "$1" 2>/dev/null | grep -q "Geometry: $2\$"; }
 title_is() { [ "$(xdotool getwindowname "$1")" = "$2" ]; }
 pointer_is() { [ "$("$bin/xgrab" --pointer plasmaglobe)" = "$1" ]; }

@@ -18,18 +18,13 @@ for tool in sway swaymsg grim wtype weston; do
     { echo "SKIP: $tool is not installed (tools/install-deps --tests installs it)"; exit 77; }
 done
 work=$(mktemp -d)
+. "$(dirname "$0")/waits.sh"
 stop_pids=()
 trap 'for p in "${stop_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY WAYLAND_SOCKET SWAYSOCK GLOBE_VIDEO GLOBE_FRAMES GLOBE_SCALE GLOBE_CLOCK GLOBE_RECORD
 export SDL_VIDEODRIVER=wayland
 
-pid=
-fail() {
-  echo "FAIL: $*"
-  [ -n "$pid" ] && ! kill -0 $pid 2>/dev/null && echo "(the program had ended)"
-  cat "$work/out" "$work/err" 2>/dev/null
-  exit 1
-}
+fail() { fail_watching "$@"; }
 
 # The compositors' folder: sway refuses to run as root, so it runs as
 # nobody then, in a folder of that user's; root's clients reach it all the

@@ -3,8 +3,9 @@
 # and a temporary folder $work, both gone when the test ends, with every
 # process whose id the test adds to $stop_pids.
 #   . xvfb.sh SCREEN       SCREEN as Xvfb takes it, such as 1280x1024x24
-# A test that waits for frames (wait_frames) sets $bin, the folder of the
-# programs and of xgrab, first.
+# A test that looks at windows (look, wait_lit, wait_turning, wait_frames)
+# sets $bin, the folder of the programs and of xgrab, first, and has a
+# fail of its own.
 work=$(mktemp -d)
 stop_pids=()
 trap 'for p in "${stop_pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"' EXIT
@@ -38,4 +39,27 @@ wait_frames() {   # WINDOW N PID
   done
   echo "FAIL: $1 showed $seen new pictures in 60 s, not $2"
   exit 1
+}
+
+# The globe as WINDOW shows it in SECONDS of looking: xgrab's samples in
+# $work/samples, its last look in $work/look.png.
+look() { "$bin/xgrab" "$1" "$2" "$work/look.png" >"$work/samples" 2>"$work/xgrab.err" || fail "cannot read $1: $(cat "$work/xgrab.err")"; }
+
+# Waits up to 60 s for WINDOW to show something lit: a program has started.
+wait_lit() {
+  for _ in $(seq 200); do
+    "$bin/xgrab" "$1" 0.05 >"$work/lit" 2>/dev/null && tail -n 1 "$work/lit" | awk '{ exit !($3 >= 0) }' && return 0
+    sleep 0.3
+  done
+  fail "nothing showed in $1"
+}
+
+# Waits up to 60 s for WINDOW's picture to change: a program draws.
+wait_turning() {
+  for _ in $(seq 200); do
+    "$bin/xgrab" "$1" 0.2 >"$work/turning" 2>/dev/null &&
+      awk 'NR == 1 { first = $7 } END { exit !(NR > 1 && $7 != first) }' "$work/turning" && return 0
+    sleep 0.1
+  done
+  fail "nothing turned in $1"
 }
