@@ -53,6 +53,7 @@ done
 bin=$build/bin
 . "$(dirname "$0")/xvfb.sh" 1280x720x24
 . "$(dirname "$0")/waits.sh"
+. "$(dirname "$0")/saver_looks.sh"
 tmp=$work
 chmod 755 "$tmp"   # for the screensaver's own user
 home=$tmp/home
@@ -76,51 +77,6 @@ mapfile -t programs_lines < <(readme_lines '"Globe" .*' | sed -n 's/ \\n\\$//p')
 line_for() { printf '%s\n' "${programs_lines[@]}" | grep -F -- "$1" | head -n 1; }
 link_line=$(readme_lines 'sudo ln -s .*globesaver\.xml .*')
 [ -n "$link_line" ] || fail "README.md gives no link for the settings page"
-
-# As saver_screen_test.sh checks it: the last sample's lit box where the
-# 4:3 picture, centred in a W x H window, shows a globe of COLUMNS x ROWS
-# at its top centre (or down to its foot, FOOT=foot, where a line is
-# written), and the picture changed between the first sample and the last.
-plasma_globe="79 79"
-earth_globe="99 99"
-placed() {   # W H COLUMNS ROWS [FOOT]
-  awk -v w="$1" -v h="$2" -v cols="$3" -v rows="$4" -v foot="${5-}" '
-    NR == 1 { first = $7 }
-    { left = $3; top = $4; right = $5; bottom = $6; last = $7 }
-    END {
-      if (w * 3 > h * 4) { ph = h; pw = int(h * 4 / 3) } else { pw = w; ph = int(w * 3 / 4) }
-      px = int((w - pw) / 2); py = int((h - ph) / 2)
-      if (left < 0) { print "the picture is black"; exit 1 }
-      centre = (left + right + 1) / 2; high = (bottom - top + 1) / ph
-      if (centre < px + pw * 0.49 || centre > px + pw * 0.51) {
-        print "the globe is centred at x " centre ", the picture spans " px " to " px + pw; exit 1 }
-      if (top < py || top > py + ph * 0.02) { print "the globe starts at y " top ", the picture at " py; exit 1 }
-      if (foot == "") {
-        wide = (right - left + 1) / pw
-        if (wide < cols / 320 * 0.9 || wide > cols / 320 * 1.03) {
-          print "the globe takes " wide " of the picture'"'"'s width, not " cols / 320; exit 1 }
-        if (high < rows / 200 * 0.9 || high > rows / 200 * 1.03) {
-          print "the globe takes " high " of the picture'"'"'s height, not " rows / 200; exit 1 }
-      } else if (high < 0.95 || high > 1) { print "nothing is written at the foot of the picture"; exit 1 }
-      if (first == last) { print "the globe did not turn"; exit 1 }
-    }' "$tmp/samples"
-}
-
-# ~/.xscreensaver with the one line given, as a user writes it.
-settings_file() {   # PROGRAMS_LINE
-  cat >"$home/.xscreensaver" <<EOF
-mode: one
-selected: 0
-lock: False
-fade: False
-unfade: False
-splash: False
-timeout: 0:30:00
-programs: $1 \\n\\
-
-EOF
-  chown nobody "$home/.xscreensaver"
-}
 
 # The daemon, activated: globesaver on the whole screen, the globe of
 # COLUMNS x ROWS (or with a line at its foot) turning, nothing reported
@@ -205,7 +161,7 @@ chown -R nobody "$home/.local"
 line=$(line_for /.local/)
 [ -n "$line" ] || fail "README.md has no programs: line for ~/.local"
 line=${line//\/home\/me/$home}
-settings_file "$line"
+xscreensaver_settings "$home" "$line" nobody
 daemon_shows local $plasma_globe
 settings_show local $plasma_globe open
 said "command: $home/.local/libexec/xscreensaver/globesaver --root" "~/.local"
@@ -216,7 +172,7 @@ globe_make uninstall PREFIX="$home/.local"
 globe_make install PREFIX=/usr/local
 line=$(line_for /usr/local/)
 [ -n "$line" ] || fail "README.md has no programs: line for /usr/local"
-settings_file "$line"
+xscreensaver_settings "$home" "$line" nobody
 daemon_shows usr-local $plasma_globe
 ${link_line#sudo }
 settings_show usr-local $plasma_globe open
@@ -232,7 +188,7 @@ packages=("$debs"/globe_*.deb)
 apt-get install -y -q --no-install-recommends "${packages[0]}" >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; fail "apt-get install"; }
 line=$(line_for '"Globe"  globesaver ')
 [ -n "$line" ] || fail "README.md has no programs: line for the package"
-settings_file "$line"
+xscreensaver_settings "$home" "$line" nobody
 daemon_shows package $plasma_globe
 settings_show package $plasma_globe open choose "The Earth" save
 page_read package globesaver
