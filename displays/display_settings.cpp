@@ -4,9 +4,13 @@
 // attach.
 #include "display_settings.h"
 
+#include "capture_scale.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+static_assert(capture_scale_max == 4, "GLOBE_CAPTURE_SCALE's rule names the largest scale");
 
 namespace {
 // The largest id an X server gives a window: ids have 29 bits.
@@ -54,6 +58,14 @@ const SettingRule<DisplaySettings> display_rules[] = {
      [](const char* v, DisplaySettings* s) { return setting_whole(v, 1, 10, &s->scale); }},
     {"GLOBE_RECORD", "a file name ending in .gif",
      [](const char* v, DisplaySettings* s) { return setting_file(v, ".gif", &s->record); }},
+    {"GLOBE_CAPTURE_SCALE", "exact, or a capture scale from 1 to 4",
+     [](const char* v, DisplaySettings* s) {
+         if (std::strcmp(v, "exact") == 0) {
+             s->capture_scale = 0;
+             return true;
+         }
+         return setting_whole(v, 1, capture_scale_max, &s->capture_scale);
+     }},
     {"GLOBE_WINDOW", "root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window",
      take_window},
 };

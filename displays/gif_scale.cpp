@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+// gif_scale.cpp - see gif_scale.h. giflib reads the recording, block by
+// block; what it gives is written again as it was but for the screen's
+// size and pixel shape and each image's place, size and LZW data, which
+// gif_lzw codes anew (with all its tries) from the scaled pixels.
+#include "gif_scale.h"
+
+#include "capture_scale.h"
+#include "gif_lzw.h"
+
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+using Bytes = std::vector<uint8_t>;
+
+int from_file(GifFileType* gif, GifByteType* data, int length)
+{
+    return int(std::fread(data, 1, size_t(length), static_cast<FILE*>(gif->UserData)));
+}
+
+void put16(Bytes& out, int v)
+{
+    out.push_back(uint8_t(v & 0xFF));
+    out.push_back(uint8_t(v >> 8 & 0xFF));
+}
+
+void put_table(Bytes& out, const ColorMapObject* map)
+{
+    for (int i = 0; i < map->ColorCount; ++i)
+        out.insert(out.end(), {map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue});
+}
+
+// The table's size as the packed fields give it: 2 to the (field + 1).
+int size_field(const ColorMapObject* map) { return std::max(map->BitsPerPixel, 1) - 1; }
+
+int code_bits(int top)
+{
+    int bits = 2;
+    while ((1 << bits) <= top) ++bits;
+    return bits;
+}
+
+struct Scaler {
+    FILE* out = nullptr;
+    int scale = 1;
+    GifFileType* gif = nullptr;
+    const char* error = nullptr;
+    int transparent = -1;   // the transparent index the last graphics control block gave
+    Bytes bytes;            // written out after each block
+    std::vector<uint8_t> pixels;
+    std::vector<int16_t> scaled;
+    GifLzw lzw;
+    Bytes data;
+};
+
+bool read_ok(Scaler& s, int status)
+{
+    if (status == GIF_OK) return true;
+    s.error = GifErrorString(s.gif->Error);
+    return false;
+}
+
+bool flush(Scaler& s)
+{
+    errno = 0;
+    if (s.bytes.empty() || std::fwrite(s.bytes.data(), 1, s.bytes.size(), s.out) == s.bytes.size()) {
+        s.bytes.clear();
+        return true;
+    }
+    s.error = std::strerror(errno ? errno : EIO);
+    return false;
+}
+
+// The screen at its scaled size, with square pixels (an aspect byte of 0).
+void put_screen(Scaler& s)
+{
+    const GifFileType& g = *s.gif;
+    s.bytes.insert(s.bytes.end(), {'G', 'I', 'F', '8', '9', 'a'});
+    put16(s.bytes, capture_width(s.scale));
+    put16(s.bytes, capture_height(s.scale));
+    int packed = (std::clamp(g.SColorResolution, 1, 8) - 1) << 4;
+    if (g.SColorMap) packed |= 0x80 | size_field(g.SColorMap);
+    s.bytes.insert(s.bytes.end(), {uint8_t(packed), uint8_t(g.SBackGroundColor), 0});
+    if (g.SColorMap) put_table(s.bytes, g.SColorMap);
+}
+
+// An extension, copied as it is; a graphics control block's transparent
+// index is noted for the image after it.
+bool copy_extension(Scaler& s)
+{
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (!read_ok(s, DGifGetExtension(s.gif, &code, &block))) return false;
+    s.bytes.insert(s.bytes.end(), {0x21, uint8_t(code)});
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) s.transparent = block[1] & 1 ? block[4] : -1;
+    while (block) {
+        s.bytes.insert(s.bytes.end(), block, block + block[0] + 1);
+        if (!read_ok(s, DGifGetExtensionNext(s.gif, &block))) return false;
+    }
+    s.bytes.push_back(0);
+    return flush(s);
+}
+
+// An image, scaled in its place and coded anew.
+bool scale_image(Scaler& s)
+{
+    if (!read_ok(s, DGifGetImageDesc(s.gif))) return false;
+    const GifImageDesc& d = s.gif->Image;
+    if (d.Interlace) {
+        s.error = "an interlaced image";
+        return false;
+    }
+    s.pixels.resize(size_t(d.Width) * size_t(d.Height));
+    for (int y = 0; y < d.Height; ++y)
+        if (!read_ok(s, DGifGetLine(s.gif, s.pixels.data() + size_t(y) * size_t(d.Width), d.Width))) return false;
+
+    const int top = capture_row(s.scale, d.Top), h = capture_row(s.scale, d.Top + d.Height) - top;
+    const int w = d.Width * s.scale;
+    s.scaled.resize(size_t(w) * size_t(h));
+    std::vector<int16_t> row(s.pixels.begin(), s.pixels.end());
+    capture_scale_rect(row.data(), d.Width, d.Top, d.Width, d.Height, s.scale, s.scaled.data());
+    int highest = s.transparent;
+    for (uint8_t p : s.pixels) highest = std::max<int>(highest, p);
+    const int bits = code_bits(highest);
+
+    s.bytes.push_back(0x2C);
+    put16(s.bytes, d.Left * s.scale);
+    put16(s.bytes, top);
+    put16(s.bytes, w);
+    put16(s.bytes, h);
+    s.bytes.push_back(d.ColorMap ? uint8_t(0x80 | size_field(d.ColorMap)) : 0);
+    if (d.ColorMap) put_table(s.bytes, d.ColorMap);
+    s.bytes.push_back(uint8_t(bits));
+    gif_lzw_code(&s.lzw, {s.scaled.data(), nullptr, s.transparent, w * h, bits}, true, &s.data);
+    for (size_t at = 0; at < s.data.size(); at += 255) {
+        size_t length = std::min<size_t>(255, s.data.size() - at);
+        s.bytes.push_back(uint8_t(length));
+        s.bytes.insert(s.bytes.end(), s.data.begin() + ptrdiff_t(at), s.data.begin() + ptrdiff_t(at + length));
+    }
+    s.bytes.push_back(0);
+    s.transparent = -1;
+    return flush(s);
+}
+
+bool scale_all(Scaler& s)
+{
+    put_screen(s);
+    if (!flush(s)) return false;
+    for (;;) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (!read_ok(s, DGifGetRecordType(s.gif, &type))) return false;
+        if (type == TERMINATE_RECORD_TYPE) break;
+        bool ok = type == EXTENSION_RECORD_TYPE   ? copy_extension(s)
+                : type == IMAGE_DESC_RECORD_TYPE ? scale_image(s)
+                                                 : (s.error = "a block GIF has no name for", false);
+        if (!ok) return false;
+    }
+    s.bytes.push_back(0x3B);
+    return flush(s);
+}
+}
+
+bool gif_scale(FILE* in, FILE* out, int scale, const char** why)
+{
+    Scaler s;
+    s.out = out;
+    s.scale = scale;
+    int error = 0;
+    s.gif = DGifOpen(in, from_file, &error);
+    if (!s.gif) {
+        *why = GifErrorString(error);
+        return false;
+    }
+    bool ok = scale_all(s);
+    if (!ok) *why = s.error;
+    DGifCloseFile(s.gif, &error);
+    return ok;
+}
