@@ -2,7 +2,10 @@
 // gif_scale.cpp - see gif_scale.h. giflib reads the recording, block by
 // block; what it gives is written again as it was but for the screen's
 // size and pixel shape and each image's place, size and LZW data, which
-// gif_lzw codes anew (with all its tries) from the scaled pixels.
+// gif_lzw codes anew (with all its tries) from the scaled pixels. As the
+// recorder's own coding did, it may leave transparent any pixel that shows
+// the colour already there, or draw a transparent one in it, whichever
+// codes shorter: the picture shown is the same.
 #include "gif_scale.h"
 
 #include "capture_scale.h"
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,9 +56,15 @@ struct Scaler {
     GifFileType* gif = nullptr;
     const char* error = nullptr;
     int transparent = -1;   // the transparent index the last graphics control block gave
+    bool kept = true;       // and whether it keeps the image drawn for the next (disposal 0 or 1)
+    // What a player shows so far, 0xRRGGBB a pixel (~0: nothing), at 320 x 200.
+    std::vector<uint32_t> shown = std::vector<uint32_t>(size_t(320) * 200, ~0u);
     Bytes bytes;            // written out after each block
     std::vector<uint8_t> pixels;
+    std::vector<int16_t> drawn;
+    std::vector<uint8_t> optional;
     std::vector<int16_t> scaled;
+    std::vector<uint8_t> scaled_optional;
     GifLzw lzw;
     Bytes data;
 };
@@ -98,13 +108,61 @@ bool copy_extension(Scaler& s)
     GifByteType* block = nullptr;
     if (!read_ok(s, DGifGetExtension(s.gif, &code, &block))) return false;
     s.bytes.insert(s.bytes.end(), {0x21, uint8_t(code)});
-    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) s.transparent = block[1] & 1 ? block[4] : -1;
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        s.transparent = block[1] & 1 ? block[4] : -1;
+        s.kept = (block[1] >> 2 & 7) <= 1;
+    }
     while (block) {
         s.bytes.insert(s.bytes.end(), block, block + block[0] + 1);
         if (!read_ok(s, DGifGetExtensionNext(s.gif, &block))) return false;
     }
     s.bytes.push_back(0);
     return flush(s);
+}
+
+uint32_t colour_of(const ColorMapObject* map, int i)
+{
+    if (!map || i >= map->ColorCount) return ~0u;
+    const GifColorType& c = map->Colors[i];
+    return uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+}
+
+// Each pixel of the image just read as the value to draw and whether it
+// may be transparent instead (it shows the colour already there); the
+// picture shown is then updated. Returns the highest value drawn.
+int choose_pixels(Scaler& s, const GifImageDesc& d, const ColorMapObject* map)
+{
+    const int t = s.transparent;
+    const bool choosable = t >= 0 && s.kept && d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= 320 && d.Top + d.Height <= 200;
+    std::vector<std::pair<uint32_t, int>> slots;   // the table's colours, sorted, each with its first slot
+    for (int i = 0; choosable && map && i < map->ColorCount; ++i)
+        if (i != t) slots.push_back({colour_of(map, i), i});
+    std::stable_sort(slots.begin(), slots.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    const size_t n = s.pixels.size();
+    s.drawn.resize(n);
+    s.optional.assign(n, 0);
+    int highest = t;
+    for (size_t k = 0; k < n; ++k) {
+        const int v = s.pixels[k];
+        int drawn = v;
+        if (choosable) {
+            uint32_t& there = s.shown[size_t(d.Top + int(k) / d.Width) * 320 + size_t(d.Left + int(k) % d.Width)];
+            if (v == t) {
+                auto at = std::lower_bound(slots.begin(), slots.end(), std::pair(there, -1));
+                if (at != slots.end() && at->first == there) {
+                    drawn = at->second;
+                    s.optional[k] = 1;
+                }
+            } else {
+                uint32_t colour = colour_of(map, v);
+                s.optional[k] = colour == there;
+                there = colour;
+            }
+        }
+        s.drawn[k] = int16_t(drawn);
+        highest = std::max(highest, drawn);
+    }
+    return highest;
 }
 
 // An image, scaled in its place and coded anew.
@@ -120,14 +178,14 @@ bool scale_image(Scaler& s)
     for (int y = 0; y < d.Height; ++y)
         if (!read_ok(s, DGifGetLine(s.gif, s.pixels.data() + size_t(y) * size_t(d.Width), d.Width))) return false;
 
+    const ColorMapObject* map = d.ColorMap ? d.ColorMap : s.gif->SColorMap;
+    const int bits = code_bits(choose_pixels(s, d, map));
     const int top = capture_row(s.scale, d.Top), h = capture_row(s.scale, d.Top + d.Height) - top;
     const int w = d.Width * s.scale;
     s.scaled.resize(size_t(w) * size_t(h));
-    std::vector<int16_t> row(s.pixels.begin(), s.pixels.end());
-    capture_scale_rect(row.data(), d.Width, d.Top, d.Width, d.Height, s.scale, s.scaled.data());
-    int highest = s.transparent;
-    for (uint8_t p : s.pixels) highest = std::max<int>(highest, p);
-    const int bits = code_bits(highest);
+    s.scaled_optional.resize(s.scaled.size());
+    capture_scale_rect(s.drawn.data(), d.Width, d.Top, d.Width, d.Height, s.scale, s.scaled.data());
+    capture_scale_rect(s.optional.data(), d.Width, d.Top, d.Width, d.Height, s.scale, s.scaled_optional.data());
 
     s.bytes.push_back(0x2C);
     put16(s.bytes, d.Left * s.scale);
@@ -137,7 +195,7 @@ bool scale_image(Scaler& s)
     s.bytes.push_back(d.ColorMap ? uint8_t(0x80 | size_field(d.ColorMap)) : 0);
     if (d.ColorMap) put_table(s.bytes, d.ColorMap);
     s.bytes.push_back(uint8_t(bits));
-    gif_lzw_code(&s.lzw, {s.scaled.data(), nullptr, s.transparent, w * h, bits}, true, &s.data);
+    gif_lzw_code(&s.lzw, {s.scaled.data(), s.scaled_optional.data(), s.transparent, w * h, bits}, true, &s.data);
     for (size_t at = 0; at < s.data.size(); at += 255) {
         size_t length = std::min<size_t>(255, s.data.size() - at);
         s.bytes.push_back(uint8_t(length));
