@@ -133,7 +133,9 @@ uint32_t colour_of(const ColorMapObject* map, int i)
 int choose_pixels(Scaler& s, const GifImageDesc& d, const ColorMapObject* map)
 {
     const int t = s.transparent;
-    const bool choosable = t >= 0 && s.kept && d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= 320 && d.Top + d.Height <= 200;
+    const bool inside = d.Left >= 0 && d.Top >= 0 && d.Left + d.Width <= 320 && d.Top + d.Height <= 200;
+    const bool choosable = t >= 0 && s.kept && inside;
+    if (!inside) std::fill(s.shown.begin(), s.shown.end(), ~0u);   // what it covers is not known here
     std::vector<std::pair<uint32_t, int>> slots;   // the table's colours, sorted, each with its first slot
     for (int i = 0; choosable && map && i < map->ColorCount; ++i)
         if (i != t) slots.push_back({colour_of(map, i), i});
@@ -145,9 +147,12 @@ int choose_pixels(Scaler& s, const GifImageDesc& d, const ColorMapObject* map)
     for (size_t k = 0; k < n; ++k) {
         const int v = s.pixels[k];
         int drawn = v;
-        if (choosable) {
+        if (inside) {
             uint32_t& there = s.shown[size_t(d.Top + int(k) / d.Width) * 320 + size_t(d.Left + int(k) % d.Width)];
-            if (v == t) {
+            if (!s.kept) there = ~0u;   // disposed of after it shows: not known here
+            else if (!choosable) {
+                if (v != t) there = colour_of(map, v);
+            } else if (v == t) {
                 auto at = std::lower_bound(slots.begin(), slots.end(), std::pair(there, -1));
                 if (at != slots.end() && at->first == there) {
                     drawn = at->second;
