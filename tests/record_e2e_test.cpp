@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // record_e2e_test.cpp - GLOBE_RECORD on the real programs, the GIF decoded
 // with giflib: the frames shown, at their pace, in the programs' colours.
+#include "tests/capture_model.h"
+#include "tests/gif_read.h"
+#include "tests/png_read.h"
 #include "tests/run.h"
 
 #include <gif_lib.h>
@@ -122,6 +125,62 @@ TEST(Recording, RawglobeRecordsTheEarth)
     EXPECT_GE(g.frames, 5);
     EXPECT_GE(g.shortest_cs, 2);
     EXPECT_EQ(g.local_tables, 0) << "the Earth's palette, set as the black screen shows, is the global table";
+}
+
+// GLOBE_CAPTURE_SCALE on the real programs: the recording and the
+// screenshot at 320N x 240N with square pixels are the 320 x 200 ones sharp
+// scaled, image by image with the same delays; "exact" is the default's
+// files, byte for byte.
+TEST(Recording, AtTheMonitorsShapeEachPictureIsTheExactOnesSharpScaled)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int frames, scale;
+        const char* why;
+    } cases[] = {
+        {{GLOBE_BIN_DIR "/plasmaglobe"}, 40, 4, "the plasma, its colours cycling: 1280 x 960"},
+        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 40, 4, "the Earth: 1280 x 960"},
+        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 25, 1, "the Earth at the smallest, 320 x 240"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = temp_dir("record-shape");
+        auto capture = [&](const std::string& name, const std::string& scale) {
+            std::vector<std::string> env = {"GLOBE_SCREENSHOT=" + dir + "/" + name + ".png"};
+            if (!scale.empty()) env.push_back("GLOBE_CAPTURE_SCALE=" + scale);
+            RunResult r = record(c.args, dir + "/" + name + ".gif", c.frames, env);
+            EXPECT_EQ(r.status, 0) << c.why << ": " << r.err;
+            EXPECT_EQ(r.err, "") << c.why;
+        };
+        capture("default", "");
+        capture("exact", "exact");
+        capture("scaled", std::to_string(c.scale));
+        EXPECT_EQ(read_file(dir + "/exact.gif"), read_file(dir + "/default.gif")) << c.why;
+        EXPECT_EQ(read_file(dir + "/exact.png"), read_file(dir + "/default.png")) << c.why;
+
+        GifRead exact = read_gif(dir + "/exact.gif"), scaled = read_gif(dir + "/scaled.gif");
+        ASSERT_TRUE(exact.ok && scaled.ok) << c.why << ": " << exact.error << scaled.error;
+        EXPECT_EQ(scaled.width, 320 * c.scale) << c.why;
+        EXPECT_EQ(scaled.height, 240 * c.scale) << c.why;
+        EXPECT_EQ(scaled.aspect, 0) << c.why << ": square pixels";
+        EXPECT_TRUE(scaled.loops_forever) << c.why;
+        ASSERT_EQ(scaled.images.size(), exact.images.size()) << c.why;
+        for (size_t k = 0; k < exact.images.size(); ++k) {
+            EXPECT_EQ(scaled.images[k].delay, exact.images[k].delay) << c.why << ", image " << k;
+            ASSERT_TRUE(scaled.images[k].composite == capture_model(exact.images[k].composite, c.scale))
+                << c.why << ", image " << k;
+        }
+        IndexedPng exact_shot = read_indexed_png(dir + "/exact.png"), scaled_shot = read_indexed_png(dir + "/scaled.png");
+        ASSERT_TRUE(exact_shot.ok && scaled_shot.ok) << c.why;
+        EXPECT_EQ(scaled_shot.width, 320 * c.scale) << c.why;
+        EXPECT_EQ(scaled_shot.height, 240 * c.scale) << c.why;
+        EXPECT_EQ(scaled_shot.phys_x, 0u) << c.why << ": no pHYs, so square pixels";
+        EXPECT_TRUE(pixel_colours(scaled_shot.pixels, scaled_shot.palette) ==
+                    capture_model(pixel_colours(exact_shot.pixels, exact_shot.palette), c.scale))
+            << c.why;
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"default.gif", "default.png", "exact.gif", "exact.png",
+                                                            "scaled.gif", "scaled.png"}))
+            << c.why << ": no temporary file is left";
+    }
 }
 
 TEST(Recording, AnUnwritableRecordingIsReportedAndTheRunGoesOn)
