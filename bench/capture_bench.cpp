@@ -5,7 +5,7 @@
 // same run, with the bytes each writes a frame; and a screenshot coded as
 // the PNG the README shows, for each program (GLOBE_TIME gives the
 // plasma of the README's). A recording of each program's first frames
-// scaled to 1280 x 960 (GLOBE_CAPTURE_SCALE=4) as the captures' thread
+// scaled to 1280 x 960 (GLOBE_CAPTURE=1280x960) as the captures' thread
 // scales it, and the screenshot at that size. Tables of the encoders'
 // ratios, and of the scaling's time an image against the frame's at
 // 320 x 200 and the 14.3 ms between frames at 70 a second, follow the

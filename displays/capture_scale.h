@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // capture_scale.h - the size screenshots and recordings are written at
-// (GLOBE_CAPTURE_SCALE): the screen's own 320 x 200, whose files say that
-// each pixel is 5:6, or 4:3 at 320N x 240N, each VGA pixel a block of
-// whole pixels, N columns wide and 1.2N rows tall on average, so that a
-// viewer showing square pixels shows the monitor's shape, sharp.
+// (GLOBE_CAPTURE, as a scale N): the screen's own 320 x 200 (N = 0),
+// whose files say that each pixel is 5:6, or 4:3 at 320N x 240N, each VGA
+// pixel a block of whole pixels, N columns wide and 1.2N rows tall on
+// average, so that a viewer showing square pixels shows the monitor's
+// shape, sharp.
 //
 // Output row j shows the frame row under its centre, as a nearest filter
 // samples: at 4 (1280 x 960) the frame's rows take 5, 5, 4, 5, 5 rows in

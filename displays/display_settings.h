@@ -22,7 +22,7 @@ struct DisplaySettings {
     int scale = 0;                    // GLOBE_SCALE, the window's; 0: chosen to fit
     std::string screenshot;           // GLOBE_SCREENSHOT: a PNG written as graphics mode ends
     std::string record;               // GLOBE_RECORD: a GIF recorded while in graphics mode
-    int capture_scale = 0;            // GLOBE_CAPTURE_SCALE, the screenshots' and recordings'; 0: 320 x 200
+    int capture_scale = 0;            // GLOBE_CAPTURE's scale (capture_scale.h); 0: 320 x 200
     // GLOBE_WINDOW: an X window someone else made (a screensaver's) that
     // the window display draws in, rather than in one of its own.
     bool given_window = false;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // capture_scale_test.cpp - captures at the monitor's 4:3 shape
-// (GLOBE_CAPTURE_SCALE=4 for this test): the rows each frame row takes at
+// (GLOBE_CAPTURE=1280x960 for this test): the rows each frame row takes at
 // every scale, a recording scaled again image by image into the same
 // pictures sharp scaled, and the capture keys' files at 1280 x 960, written
 // on the captures' thread while the frames go on at 70 a second of the

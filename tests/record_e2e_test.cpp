@@ -127,33 +127,34 @@ TEST(Recording, RawglobeRecordsTheEarth)
     EXPECT_EQ(g.local_tables, 0) << "the Earth's palette, set as the black screen shows, is the global table";
 }
 
-// GLOBE_CAPTURE_SCALE on the real programs: the recording and the
+// GLOBE_CAPTURE on the real programs: the recording and the
 // screenshot at 320N x 240N with square pixels are the 320 x 200 ones sharp
-// scaled, image by image with the same delays; "exact" is the default's
+// scaled, image by image with the same delays; 320x200 is the default's
 // files, byte for byte.
 TEST(Recording, AtTheMonitorsShapeEachPictureIsTheExactOnesSharpScaled)
 {
     struct Case {
         std::vector<std::string> args;
         int frames, scale;
+        const char* size;   // GLOBE_CAPTURE's
         const char* why;
     } cases[] = {
-        {{GLOBE_BIN_DIR "/plasmaglobe"}, 40, 4, "the plasma, its colours cycling: 1280 x 960"},
-        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 40, 4, "the Earth: 1280 x 960"},
-        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 25, 1, "the Earth at the smallest, 320 x 240"},
+        {{GLOBE_BIN_DIR "/plasmaglobe"}, 40, 4, "1280x960", "the plasma, its colours cycling, at the largest"},
+        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 40, 4, "1280x960", "the Earth at the largest"},
+        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 25, 1, "320x240", "the Earth at the smallest"},
     };
     for (const Case& c : cases) {
         std::string dir = temp_dir("record-shape");
         auto capture = [&](const std::string& name, const std::string& scale) {
             std::vector<std::string> env = {"GLOBE_SCREENSHOT=" + dir + "/" + name + ".png"};
-            if (!scale.empty()) env.push_back("GLOBE_CAPTURE_SCALE=" + scale);
+            if (!scale.empty()) env.push_back("GLOBE_CAPTURE=" + scale);
             RunResult r = record(c.args, dir + "/" + name + ".gif", c.frames, env);
             EXPECT_EQ(r.status, 0) << c.why << ": " << r.err;
             EXPECT_EQ(r.err, "") << c.why;
         };
         capture("default", "");
-        capture("exact", "exact");
-        capture("scaled", std::to_string(c.scale));
+        capture("exact", "320x200");
+        capture("scaled", c.size);
         EXPECT_EQ(read_file(dir + "/exact.gif"), read_file(dir + "/default.gif")) << c.why;
         EXPECT_EQ(read_file(dir + "/exact.png"), read_file(dir + "/default.png")) << c.why;
 
