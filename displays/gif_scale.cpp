@@ -9,6 +9,7 @@
 #include "gif_scale.h"
 
 #include "capture_scale.h"
+#include "gif_encoder.h"
 #include "gif_lzw.h"
 
 #include <gif_lib.h>
@@ -42,13 +43,6 @@ void put_table(Bytes& out, const ColorMapObject* map)
 
 // The table's size as the packed fields give it: 2 to the (field + 1).
 int size_field(const ColorMapObject* map) { return std::max(map->BitsPerPixel, 1) - 1; }
-
-int code_bits(int top)
-{
-    int bits = 2;
-    while ((1 << bits) <= top) ++bits;
-    return bits;
-}
 
 struct Scaler {
     FILE* out = nullptr;
@@ -184,7 +178,7 @@ bool scale_image(Scaler& s)
         if (!read_ok(s, DGifGetLine(s.gif, s.pixels.data() + size_t(y) * size_t(d.Width), d.Width))) return false;
 
     const ColorMapObject* map = d.ColorMap ? d.ColorMap : s.gif->SColorMap;
-    const int bits = code_bits(choose_pixels(s, d, map));
+    const int bits = gif_code_bits(choose_pixels(s, d, map));
     const int top = capture_row(s.scale, d.Top), h = capture_row(s.scale, d.Top + d.Height) - top;
     const int w = d.Width * s.scale;
     s.scaled.resize(size_t(w) * size_t(h));

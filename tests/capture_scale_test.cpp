@@ -27,12 +27,6 @@
 namespace {
 constexpr uint64_t frame_ns = 1000000000ull / 70;   // the VGA's frame period, as the machine keeps it
 
-struct InFolder {
-    std::filesystem::path before = std::filesystem::current_path();
-    explicit InFolder(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~InFolder() { std::filesystem::current_path(before); }
-};
-
 // 256 distinct 6-bit colours, and a frame of diagonal bands that move with
 // `k`, with a few rows and columns of their own so that a row or column
 // dropped or doubled shows.

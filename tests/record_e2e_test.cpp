@@ -195,7 +195,8 @@ TEST(Recording, AnUnwritableRecordingIsReportedAndTheRunGoesOn)
 
 // Signals while recording: one SIGTERM ends the run at its next frame with
 // the recording complete; a second at once, or SIGQUIT, ends it at once,
-// without a recording and without the temporary file it was written to.
+// without a recording and without the temporary file it was written to;
+// recorded for 1280 x 960 too, also while it is scaled as the run ends.
 TEST(Recording, ASignalThatEndsTheRunLeavesNoTemporaryFile)
 {
     struct Case {
@@ -204,17 +205,24 @@ TEST(Recording, ASignalThatEndsTheRunLeavesNoTemporaryFile)
         int status;
         bool complete;         // the recording is there, whole
         bool may_complete;     // the first signal may have been seen first
+        const char* capture = "320x200";   // GLOBE_CAPTURE
     } cases[] = {
         {"one SIGTERM", "kill -TERM $p", 128 + SIGTERM, true, true},
         {"a second SIGTERM at once", "kill -TERM $p; kill -TERM $p", 128 + SIGTERM, false, true},
         {"SIGQUIT", "kill -QUIT $p", 128 + SIGQUIT, false, false},
         {"SIGINT, then SIGHUP at once", "kill -INT $p; kill -HUP $p", 0, false, true},
+        {"one SIGTERM, at 1280 x 960", "kill -TERM $p", 128 + SIGTERM, true, true, "1280x960"},
+        {"SIGQUIT, at 1280 x 960", "kill -QUIT $p", 128 + SIGQUIT, false, false, "1280x960"},
+        {"a second SIGTERM once the scaled file is begun",
+         "kill -TERM $p; while kill -0 $p 2>/dev/null && [ \"$(ls spin.gif.?????? 2>/dev/null | wc -l)\" -lt 2 ]; do sleep 0.01; done; "
+         "kill -TERM $p 2>/dev/null",
+         128 + SIGTERM, false, true, "1280x960"},
     };
     for (const Case& c : cases) {
         std::string dir = temp_dir("signalled");
         RunOptions options;
         options.dir = dir;
-        options.env = {"GLOBE_VIDEO=none", "GLOBE_RECORD=spin.gif"};
+        options.env = {"GLOBE_VIDEO=none", "GLOBE_RECORD=spin.gif", std::string("GLOBE_CAPTURE=") + c.capture};
         // Signalled once frames have gone into the temporary file.
         std::string script = "ulimit -c 0; \"$0\" & p=$!; "
                              "until [ \"$(cat spin.gif.?????? 2>/dev/null | wc -c)\" -gt 4096 ]; do sleep 0.01; done; " +
