@@ -5,7 +5,8 @@
 // gif_lzw codes anew (with all its tries) from the scaled pixels. As the
 // recorder's own coding did, it may leave transparent any pixel that shows
 // the colour already there, or draw a transparent one in it, whichever
-// codes shorter: the picture shown is the same.
+// codes shorter: the picture shown is the same. The images are coded on
+// threads of their own, a few at a time, and written in their order.
 #include "gif_scale.h"
 
 #include "capture_scale.h"
@@ -18,6 +19,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -44,6 +50,13 @@ void put_table(Bytes& out, const ColorMapObject* map)
 // The table's size as the packed fields give it: 2 to the (field + 1).
 int size_field(const ColorMapObject* map) { return std::max(map->BitsPerPixel, 1) - 1; }
 
+// The images coded at once: a few cores' worth, leaving the others to the
+// program, which may still be running.
+size_t images_at_once()
+{
+    return std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
+}
+
 struct Scaler {
     FILE* out = nullptr;
     int scale = 1;
@@ -53,14 +66,14 @@ struct Scaler {
     bool kept = true;       // and whether it keeps the image drawn for the next (disposal 0 or 1)
     // What a player shows so far, 0xRRGGBB a pixel (~0: nothing), at 320 x 200.
     std::vector<uint32_t> shown = std::vector<uint32_t>(size_t(320) * 200, ~0u);
-    Bytes bytes;            // written out after each block
+    Bytes bytes;            // the block being made
+    // The blocks made, in the file's order, some images still being coded;
+    // at most `most_pending` (two for each image coded at once).
+    std::deque<std::future<Bytes>> pending;
+    size_t most_pending = 2 * images_at_once();
     std::vector<uint8_t> pixels;
     std::vector<int16_t> drawn;
     std::vector<uint8_t> optional;
-    std::vector<int16_t> scaled;
-    std::vector<uint8_t> scaled_optional;
-    GifLzw lzw;
-    Bytes data;
 };
 
 bool read_ok(Scaler& s, int status)
@@ -70,15 +83,46 @@ bool read_ok(Scaler& s, int status)
     return false;
 }
 
+// Writes the blocks pending, in order, until at most `keep` are left.
+bool write_pending(Scaler& s, size_t keep)
+{
+    while (s.pending.size() > keep) {
+        Bytes b = s.pending.front().get();
+        s.pending.pop_front();
+        errno = 0;
+        if (!b.empty() && std::fwrite(b.data(), 1, b.size(), s.out) != b.size()) {
+            s.error = std::strerror(errno ? errno : EIO);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The block made, pending after those before it.
 bool flush(Scaler& s)
 {
-    errno = 0;
-    if (s.bytes.empty() || std::fwrite(s.bytes.data(), 1, s.bytes.size(), s.out) == s.bytes.size()) {
-        s.bytes.clear();
-        return true;
+    std::promise<Bytes> made;
+    made.set_value(std::move(s.bytes));
+    s.bytes = {};
+    s.pending.push_back(made.get_future());
+    return write_pending(s, s.most_pending);
+}
+
+// An image's block: its descriptor and table (`head`), then its pixels'
+// LZW data in sub-blocks.
+Bytes code_image(Bytes head, const std::vector<int16_t>& drawn, const std::vector<uint8_t>& optional, int transparent,
+                 int bits)
+{
+    GifLzw lzw;
+    Bytes data;
+    gif_lzw_code(&lzw, {drawn.data(), optional.data(), transparent, int(drawn.size()), bits}, true, &data);
+    for (size_t at = 0; at < data.size(); at += 255) {
+        size_t length = std::min<size_t>(255, data.size() - at);
+        head.push_back(uint8_t(length));
+        head.insert(head.end(), data.begin() + ptrdiff_t(at), data.begin() + ptrdiff_t(at + length));
     }
-    s.error = std::strerror(errno ? errno : EIO);
-    return false;
+    head.push_back(0);
+    return head;
 }
 
 // The screen at its scaled size, with square pixels (an aspect byte of 0).
@@ -181,10 +225,10 @@ bool scale_image(Scaler& s)
     const int bits = gif_code_bits(choose_pixels(s, d, map));
     const int top = capture_row(s.scale, d.Top), h = capture_row(s.scale, d.Top + d.Height) - top;
     const int w = d.Width * s.scale;
-    s.scaled.resize(size_t(w) * size_t(h));
-    s.scaled_optional.resize(s.scaled.size());
-    capture_scale_rect(s.drawn.data(), d.Width, d.Top, d.Width, d.Height, s.scale, s.scaled.data());
-    capture_scale_rect(s.optional.data(), d.Width, d.Top, d.Width, d.Height, s.scale, s.scaled_optional.data());
+    std::vector<int16_t> scaled(size_t(w) * size_t(h));
+    std::vector<uint8_t> scaled_optional(scaled.size());
+    capture_scale_rect(s.drawn.data(), d.Width, d.Top, d.Width, d.Height, s.scale, scaled.data());
+    capture_scale_rect(s.optional.data(), d.Width, d.Top, d.Width, d.Height, s.scale, scaled_optional.data());
 
     s.bytes.push_back(0x2C);
     put16(s.bytes, d.Left * s.scale);
@@ -194,15 +238,18 @@ bool scale_image(Scaler& s)
     s.bytes.push_back(d.ColorMap ? uint8_t(0x80 | size_field(d.ColorMap)) : 0);
     if (d.ColorMap) put_table(s.bytes, d.ColorMap);
     s.bytes.push_back(uint8_t(bits));
-    gif_lzw_code(&s.lzw, {s.scaled.data(), s.scaled_optional.data(), s.transparent, w * h, bits}, true, &s.data);
-    for (size_t at = 0; at < s.data.size(); at += 255) {
-        size_t length = std::min<size_t>(255, s.data.size() - at);
-        s.bytes.push_back(uint8_t(length));
-        s.bytes.insert(s.bytes.end(), s.data.begin() + ptrdiff_t(at), s.data.begin() + ptrdiff_t(at + length));
-    }
-    s.bytes.push_back(0);
+    auto job = std::make_shared<std::packaged_task<Bytes()>>(
+        [head = std::move(s.bytes), scaled = std::move(scaled), scaled_optional = std::move(scaled_optional),
+         t = s.transparent, bits]() mutable { return code_image(std::move(head), scaled, scaled_optional, t, bits); });
+    s.bytes = {};
     s.transparent = -1;
-    return flush(s);
+    s.pending.push_back(job->get_future());
+    try {
+        std::thread([job] { (*job)(); }).detach();
+    } catch (const std::system_error&) {   // no thread to be had: coded here
+        (*job)();
+    }
+    return write_pending(s, s.most_pending);
 }
 
 bool scale_all(Scaler& s)
@@ -219,7 +266,7 @@ bool scale_all(Scaler& s)
         if (!ok) return false;
     }
     s.bytes.push_back(0x3B);
-    return flush(s);
+    return flush(s) && write_pending(s, 0);
 }
 }
 
@@ -235,6 +282,7 @@ bool gif_scale(FILE* in, FILE* out, int scale, const char** why)
         return false;
     }
     bool ok = scale_all(s);
+    for (const std::future<Bytes>& image : s.pending) image.wait();   // after a failure, what was begun ends
     if (!ok) *why = s.error;
     DGifCloseFile(s.gif, &error);
     return ok;
