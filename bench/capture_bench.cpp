@@ -130,9 +130,10 @@ BENCHMARK(gif_frame_before)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 constexpr size_t scaled_frames = 35;
 
 // A recording of the program's first frames, as gif_frame_now writes them
-// 2 cs apart, scaled to 1280 x 960 whole; the images in it, and the bytes
-// of the scaled file, as counters.
-void gif_scaled(benchmark::State& state)
+// 2 cs apart, scaled to 1280 x 960 whole, an image at a time or as many at
+// once as the captures' thread codes; the images in it, and the bytes of
+// the scaled file, as counters.
+void gif_scaled(benchmark::State& state, int at_once)
 {
     const Frames& f = frames_of(int(state.range(0)));
     FILE* recorded = std::tmpfile();
@@ -145,7 +146,7 @@ void gif_scaled(benchmark::State& state)
     for (auto _ : state) {
         std::rewind(recorded);
         std::rewind(out);
-        if (!gif_scale(recorded, out, 4, &why)) state.SkipWithError(why);
+        if (!gif_scale(recorded, out, 4, &why, at_once)) state.SkipWithError(why);
     }
     state.counters["images"] = benchmark::Counter(double(scaled_frames));
     state.counters["bytes"] = benchmark::Counter(double(std::ftell(out)));
@@ -153,7 +154,10 @@ void gif_scaled(benchmark::State& state)
     std::fclose(recorded);
     state.SetLabel(program_name_of(int(state.range(0))));
 }
-BENCHMARK(gif_scaled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+void gif_scaled_one_at_a_time(benchmark::State& state) { gif_scaled(state, 1); }
+void gif_scaled_at_once(benchmark::State& state) { gif_scaled(state, 0); }
+BENCHMARK(gif_scaled_one_at_a_time)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(gif_scaled_at_once)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The README's screenshot: plasmaglobe's 200th frame, rawglobe's Earth
 // after 80 frames, at its 81st turn; at the screen's own size (scale 0)
@@ -214,11 +218,14 @@ public:
         // and over the time between two frames at 70 a second.
         std::printf("\n%-8s %16s %16s %12s %12s\n", "scaled", "ms an image", "ms at 320x200", "ratio", "of 14.3 ms");
         for (const char* program : {"plasma", "earth"}) {
-            const Times& s = times["gif_scaled"][program];
             const Times& n = times["gif_frame_now"][program];
-            if (s.median <= 0 || n.median <= 0) continue;
-            double image = s.median / double(scaled_frames);
-            std::printf("%-8s %16.2f %16.2f %12.2f %12.2f\n", program, image, n.median, image / n.median, image / (1000.0 / 70));
+            for (const char* way : {"one_at_a_time", "at_once"}) {
+                const Times& s = times[std::string("gif_scaled_") + way][program];
+                if (s.median <= 0 || n.median <= 0) continue;
+                double image = s.median / double(scaled_frames);
+                std::printf("%-8s %16.2f %16.2f %12.2f %12.2f  %s\n", program, image, n.median, image / n.median,
+                            image / (1000.0 / 70), way);
+            }
         }
     }
 

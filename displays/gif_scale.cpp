@@ -52,8 +52,9 @@ int size_field(const ColorMapObject* map) { return std::max(map->BitsPerPixel, 1
 
 // The images coded at once: a few cores' worth, leaving the others to the
 // program, which may still be running.
-size_t images_at_once()
+size_t images_at_once(int asked)
 {
+    if (asked > 0) return size_t(asked);
     return std::max(1u, std::min(4u, std::thread::hardware_concurrency() / 2));
 }
 
@@ -70,7 +71,7 @@ struct Scaler {
     // The blocks made, in the file's order, some images still being coded;
     // at most `most_pending` (two for each image coded at once).
     std::deque<std::future<Bytes>> pending;
-    size_t most_pending = 2 * images_at_once();
+    size_t most_pending = 2;
     std::vector<uint8_t> pixels;
     std::vector<int16_t> drawn;
     std::vector<uint8_t> optional;
@@ -270,11 +271,12 @@ bool scale_all(Scaler& s)
 }
 }
 
-bool gif_scale(FILE* in, FILE* out, int scale, const char** why)
+bool gif_scale(FILE* in, FILE* out, int scale, const char** why, int at_once)
 {
     Scaler s;
     s.out = out;
     s.scale = scale;
+    s.most_pending = 2 * images_at_once(at_once);
     int error = 0;
     s.gif = DGifOpen(in, from_file, &error);
     if (!s.gif) {

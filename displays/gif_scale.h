@@ -4,7 +4,7 @@
 // its place, with its own table, delay and transparency, so that each
 // picture a player shows is the 320 x 200 one's sharp scaled. The header
 // then gives square pixels. Reads the one file and writes the other as it
-// goes, holding one image at a time: at scale 4, about 7 MB.
+// goes, holding the few images it codes at once.
 //
 //   if (!gif_scale(recorded, out, 4, &why)) ...   // why says why
 #pragma once
@@ -13,5 +13,7 @@
 
 // Reads the GIF `in` (as the recorder writes it: no interlaced image) and
 // writes it scaled by `scale` (1 to capture_scale_max) to `out`; false,
-// with `why` set, when it could not be read or written.
-bool gif_scale(FILE* in, FILE* out, int scale, const char** why);
+// with `why` set, when it could not be read or written. `at_once`: the
+// images coded at once, each on a thread of its own; 0 for half the
+// processor's cores, 4 at most.
+bool gif_scale(FILE* in, FILE* out, int scale, const char** why, int at_once = 0);
