@@ -85,7 +85,8 @@ void capture_frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 
 void capture_graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 {
-    if (!display_settings().screenshot.empty()) screenshot_write(display_settings().screenshot, display_settings().capture_scale, pixels, dac);
+    const DisplaySettings& s = display_settings();
+    if (!s.screenshot.empty()) screenshot_write(s.screenshot, s.capture_scale, pixels, dac);
     if (recorder_active()) recorder_stop(ns, !recording.empty());
     recording.clear();
 }

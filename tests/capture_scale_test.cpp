@@ -46,7 +46,8 @@ std::vector<uint8_t> frame(int k)
     std::vector<uint8_t> f(64000);
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x)
-            f[size_t(y) * 320 + size_t(x)] = uint8_t(y % 13 == 0 ? 200 + y / 13 : x % 17 == 0 ? 240 : (x + y + 3 * k) / 6 % 180);
+            f[size_t(y) * 320 + size_t(x)] =
+                uint8_t(y % 13 == 0 ? 200 + y / 13 : x % 17 == 0 ? 240 : (x + y + 3 * k) / 6 % 180);
     return f;
 }
 
@@ -80,7 +81,8 @@ TEST(CaptureScale, EachOutputRowShowsTheFrameRowUnderItsCentre)
             ASSERT_EQ(capture_row(c.scale, y + 1) - capture_row(c.scale, y), c.first_rows[y % 5]) << c.why << ", row " << y;
         for (int j = 0; j < c.height; ++j) {
             int under = int(std::floor((j + 0.5) * 200.0 / c.height));
-            ASSERT_TRUE(capture_row(c.scale, under) <= j && j < capture_row(c.scale, under + 1)) << c.why << ", output row " << j;
+            ASSERT_TRUE(capture_row(c.scale, under) <= j && j < capture_row(c.scale, under + 1))
+                << c.why << ", output row " << j;
         }
     }
     EXPECT_EQ(capture_width(0), 320) << "the screen's own size";
@@ -98,7 +100,8 @@ TEST(CaptureScale, ARecordingScaledShowsEveryPictureSharpScaled)
     for (int i = 0; i < 40; ++i) other[size_t(i) * 3 + 1] = uint8_t(63 - other[size_t(i) * 3 + 1]);
     ASSERT_TRUE(recorder_start(dir + "/one.gif"));
     uint64_t ns = 0;
-    for (int k = 0; k < 12; ++k, ns += 3 * frame_ns) recorder_frame(frame(k < 6 || k > 8 ? k : 6).data(), (k >= 10 ? other : p).data(), ns);
+    for (int k = 0; k < 12; ++k, ns += 3 * frame_ns)   // still from 6 to 8, new colours from 10
+        recorder_frame(frame(k < 6 || k > 8 ? k : 6).data(), (k >= 10 ? other : p).data(), ns);
     ASSERT_TRUE(recorder_stop(ns));
     GifRead one = read_gif(dir + "/one.gif");
     ASSERT_TRUE(one.ok) << one.error;

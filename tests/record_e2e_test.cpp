@@ -214,7 +214,8 @@ TEST(Recording, ASignalThatEndsTheRunLeavesNoTemporaryFile)
         {"one SIGTERM, at 1280 x 960", "kill -TERM $p", 128 + SIGTERM, true, true, "1280x960"},
         {"SIGQUIT, at 1280 x 960", "kill -QUIT $p", 128 + SIGQUIT, false, false, "1280x960"},
         {"a second SIGTERM once the scaled file is begun",
-         "kill -TERM $p; while kill -0 $p 2>/dev/null && [ \"$(ls spin.gif.?????? 2>/dev/null | wc -l)\" -lt 2 ]; do sleep 0.01; done; "
+         "kill -TERM $p; "
+         "while kill -0 $p 2>/dev/null && [ \"$(ls spin.gif.?????? 2>/dev/null | wc -l)\" -lt 2 ]; do sleep 0.01; done; "
          "kill -TERM $p 2>/dev/null",
          128 + SIGTERM, false, true, "1280x960"},
     };
