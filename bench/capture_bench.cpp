@@ -5,10 +5,16 @@
 // frame whole, as a plain recorder writes it), in the same run, with the
 // bytes each writes a frame; and a screenshot coded as the PNG the README
 // shows, for each program (GLOBE_TIME gives the plasma of the README's). A
-// table of the two coders' ratios follows the timings.
+// recording of each program's first frames scaled to 1280 x 960
+// (GLOBE_CAPTURE=1280x960) as the captures' thread scales it, and the
+// screenshot at that size. Tables of the two coders' ratios, and of the
+// scaling's time an image against the frame's at 320 x 200 and the
+// 14.3 ms between frames at 70 a second, follow the timings.
 // Run: GLOBE_VIDEO=none GLOBE_TIME=1766200000 build/bin/capture_bench [--benchmark_repetitions=5 ...]
 #include "medians.h"
+#include "capture_scale.h"
 #include "gif_encoder.h"
+#include "gif_scale.h"
 #include "indexed_png.h"
 
 #include <globe/palette.h>
@@ -144,22 +150,60 @@ void gif_frame_giflib(benchmark::State& state)
 }
 BENCHMARK(gif_frame_giflib)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The frames a scaled recording is timed on: its first 35, half a second.
+constexpr size_t scaled_frames = 35;
+
+// A recording of the program's first frames, as gif_frame_now writes them
+// 2 cs apart, scaled to 1280 x 960 whole, an image at a time or as many at
+// once as the captures' thread codes; the images in it, and the bytes of
+// the scaled file, as counters.
+void gif_scaled(benchmark::State& state, int at_once)
+{
+    const Frames& f = frames_of(int(state.range(0)));
+    FILE* recorded = std::tmpfile();
+    const char* why = "";
+    GifEncoder* gif = gif_encoder_open(recorded, &why);
+    gif_encoder_set_table(gif, f.dac);
+    for (size_t k = 0; k < scaled_frames; ++k) gif_encoder_add(gif, f.frames[k].data(), f.dac, 2, &why);
+    gif_encoder_close(gif, &why);
+    FILE* out = std::tmpfile();
+    for (auto _ : state) {
+        std::rewind(recorded);
+        std::rewind(out);
+        if (!gif_scale(recorded, out, 4, &why, at_once)) state.SkipWithError(why);
+    }
+    state.counters["images"] = benchmark::Counter(double(scaled_frames));
+    state.counters["bytes"] = benchmark::Counter(double(std::ftell(out)));
+    std::fclose(out);
+    std::fclose(recorded);
+    state.SetLabel(program_name_of(int(state.range(0))));
+}
+void gif_scaled_one_at_a_time(benchmark::State& state) { gif_scaled(state, 1); }
+void gif_scaled_at_once(benchmark::State& state) { gif_scaled(state, 0); }
+BENCHMARK(gif_scaled_one_at_a_time)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(gif_scaled_at_once)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 // The README's screenshot: plasmaglobe's 200th frame, rawglobe's Earth
-// after 80 frames, at its 81st turn.
+// after 80 frames, at its 81st turn; at the screen's own size (scale 0)
+// and at 1280 x 960 (4).
 void png_screenshot(benchmark::State& state)
 {
     const Frames& f = frames_of(int(state.range(0)));
+    const int scale = int(state.range(1));
     const std::vector<uint8_t>& screen = f.frames[state.range(0) == 0 ? 199 : 81];
+    std::vector<uint8_t> scaled(size_t(capture_width(scale)) * size_t(capture_height(scale)));
+    capture_scale_rect(screen.data(), 320, 0, 320, 200, scale, scaled.data());
     FILE* out = std::tmpfile();
     for (auto _ : state) {
         std::rewind(out);
-        if (!indexed_png_write(out, 320, 200, screen.data(), f.dac, true)) state.SkipWithError("not written");
+        if (!indexed_png_write(out, capture_width(scale), capture_height(scale), scaled.data(), f.dac, scale == 0))
+            state.SkipWithError("not written");
     }
     state.counters["bytes"] = benchmark::Counter(double(std::ftell(out)));
     std::fclose(out);
     state.SetLabel(program_name_of(int(state.range(0))));
 }
-BENCHMARK(png_screenshot)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(png_screenshot)->ArgsProduct({{0, 1}, {0, 4}})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The console's report, then for each program a frame's time and bytes
 // with the recorder's encoder over giflib's: the medians, and the range of
@@ -188,6 +232,19 @@ public:
             double b = bytes["gif_frame_giflib"][program];
             std::printf("%-8s %10.2f %10.2f %8.2f %6.2f - %5.2f %10.3f\n", program, n.median, g.median, n.median / g.median,
                         low, high, b > 0 ? bytes["gif_frame_now"][program] / b : 0.0);
+        }
+        // The scaling's time an image, over the frame's coding at 320 x 200
+        // and over the time between two frames at 70 a second.
+        std::printf("\n%-8s %16s %16s %12s %12s\n", "scaled", "ms an image", "ms at 320x200", "ratio", "of 14.3 ms");
+        for (const char* program : {"plasma", "earth"}) {
+            const Times& n = times("gif_frame_now", program);
+            for (const char* way : {"one_at_a_time", "at_once"}) {
+                const Times& s = times(std::string("gif_scaled_") + way, program);
+                if (s.median <= 0 || n.median <= 0) continue;
+                double image = s.median / double(scaled_frames);
+                std::printf("%-8s %16.2f %16.2f %12.2f %12.2f  %s\n", program, image, n.median, image / n.median,
+                            image / (1000.0 / 70), way);
+            }
         }
     }
 

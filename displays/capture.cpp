@@ -50,30 +50,19 @@ std::string claim_next_free(const char* ext)
 void screenshot_key(const uint8_t* pixels, const uint8_t* dac)
 {
     std::string name = claim_next_free("png");
-    if (!name.empty()) screenshot_start(name, pixels, dac);
-}
-
-// A capture key's recording that ended without its file gives the name back.
-void forget_failed_recording()
-{
-    if (!recording.empty() && !recorder_active()) {
-        unlink(recording.c_str());
-        recording.clear();
-    }
+    if (!name.empty()) screenshot_start(name, display_settings().capture_scale, pixels, dac);
 }
 
 void record_key(uint64_t ns)
 {
     if (recorder_active()) {
-        std::string path = recording.empty() ? display_settings().record : recording;
-        if (recorder_stop(ns)) std::fprintf(stderr, "%s: recording written to %s\n", program_name(), path.c_str());
-        else if (!recording.empty()) unlink(recording.c_str());
+        recorder_stop(ns, true);
         recording.clear();
         return;
     }
     std::string name = claim_next_free("gif");
     if (name.empty()) return;
-    if (!recorder_start(name)) {
+    if (!recorder_start(name, display_settings().capture_scale, true)) {
         unlink(name.c_str());
         return;
     }
@@ -84,27 +73,22 @@ void record_key(uint64_t ns)
 
 void capture_graphics_begin(uint64_t)
 {
-    if (!display_settings().record.empty()) recorder_start(display_settings().record);
+    if (!display_settings().record.empty()) recorder_start(display_settings().record, display_settings().capture_scale);
 }
 
 void capture_frame(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 {
     if (!recorder_active()) return;
     recorder_frame(pixels, dac, ns);
-    forget_failed_recording();
+    if (!recorder_active()) recording.clear();   // it failed, and gave its name back
 }
 
 void capture_graphics_end(const uint8_t* pixels, const uint8_t* dac, uint64_t ns)
 {
-    if (!display_settings().screenshot.empty()) screenshot_write(display_settings().screenshot, pixels, dac);
-    if (recorder_active()) {
-        bool written = recorder_stop(ns);
-        if (!recording.empty()) {
-            if (written) std::fprintf(stderr, "%s: recording written to %s\n", program_name(), recording.c_str());
-            else unlink(recording.c_str());
-            recording.clear();
-        }
-    }
+    const DisplaySettings& s = display_settings();
+    if (!s.screenshot.empty()) screenshot_write(s.screenshot, s.capture_scale, pixels, dac);
+    if (recorder_active()) recorder_stop(ns, !recording.empty());
+    recording.clear();
 }
 
 void capture_commands(unsigned commands, const uint8_t* pixels, const uint8_t* dac, uint64_t ns)

@@ -4,10 +4,14 @@
 // attach.
 #include "display_settings.h"
 
+#include "capture_scale.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+static_assert(capture_scale_max == 4, "GLOBE_CAPTURE's rule names every scale's size");
 
 namespace {
 // The largest id an X server gives a window: ids have 29 bits.
@@ -71,6 +75,11 @@ const SettingRule<DisplaySettings> display_rules[] = {
      [](const char* v, DisplaySettings* s) { return setting_whole(v, 1, 10, &s->scale); }},
     {"GLOBE_RECORD", "a file name ending in .gif",
      [](const char* v, DisplaySettings* s) { return setting_file(v, ".gif", &s->record); }},
+    {"GLOBE_CAPTURE", "320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960",
+     [](const char* v, DisplaySettings* s) {
+         return setting_choice(
+             v, {{"320x200", 0}, {"320x240", 1}, {"640x480", 2}, {"960x720", 3}, {"1280x960", 4}}, &s->capture_scale);
+     }},
     {"GLOBE_WINDOW", "root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window",
      take_window},
 };

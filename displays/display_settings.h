@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // display_settings.h - the displays' own settings: which display shows the
 // screen, the kind of picture the terminal gets, the window's scale, the
-// screenshot, the recording, and the window to draw in when someone else
+// screenshot, the recording, the size both are written at, and the window to draw in when someone else
 // made it. Read from the environment and checked as the displays attach to
 // the machine, before main runs; a value that is not valid ends the process
 // with one line and status 2, as the machine's own settings do
@@ -23,6 +23,7 @@ struct DisplaySettings {
     int scale = 0;                    // GLOBE_SCALE, the window's; 0: chosen to fit
     std::string screenshot;           // GLOBE_SCREENSHOT: a PNG written as graphics mode ends
     std::string record;               // GLOBE_RECORD: a GIF recorded while in graphics mode
+    int capture_scale = 0;            // GLOBE_CAPTURE's scale (capture_scale.h); 0: 320 x 200
     // GLOBE_WINDOW: an X window someone else made (a screensaver's) that
     // the window display draws in, rather than in one of its own.
     bool given_window = false;

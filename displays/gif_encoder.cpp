@@ -216,15 +216,19 @@ Box find_changes(GifEncoder& r, std::array<bool, 256>& used, int& count)
     return box;
 }
 
-// The LZW code size for pixel values up to `top`: giflib would take its
-// table's, but the smallest that holds them codes shorter (a black first
-// frame in a table of 256, a transparent slot just past a full table).
-int code_bits(int top)
+}
+
+// giflib would take the code size of the image's table, but the smallest
+// that holds its values codes shorter (a black first frame in a table of
+// 256, a transparent slot just past a full table).
+int gif_code_bits(int top)
 {
     int bits = 2;
     while ((1 << bits) <= top) ++bits;
     return bits;
 }
+
+namespace {
 
 // The rectangle's pixels as table slots: unchanged ones as `transparent`
 // when that is a slot, the rest through `slot`; false if a colour has none.
@@ -244,7 +248,7 @@ bool fill(GifEncoder& r, const Box& box, const Slots& slot, int transparent)
             *out++ = int16_t(s);
         }
     }
-    r.bits = code_bits(top);
+    r.bits = gif_code_bits(top);
     return true;
 }
 
@@ -266,7 +270,7 @@ bool fill_matching(GifEncoder& r, const Box& box, const Slots& slot, int transpa
         r.drawn[size_t(k)] = int16_t(drawn);
         r.optional[size_t(k)] = unchanged && drawn != transparent;
     }
-    r.bits = code_bits(top);
+    r.bits = gif_code_bits(top);
     r.any_optional = true;
     return true;
 }
@@ -394,7 +398,7 @@ bool code_frame(GifEncoder& r, unsigned delay_cs)
     if (box.empty()) {
         r.drawn.assign(1, 0);
         r.any_optional = false;
-        r.bits = code_bits(0);
+        r.bits = gif_code_bits(0);
         best = put_image(r, r.codings[0], Box{0, 0, 0, 0}, nullptr, 0, delay_cs, false) ? 0 : -2;
     } else {
         best = code_in_global(r, box, used, changed_count, delay_cs);

@@ -39,6 +39,9 @@ bool gif_encoder_add(GifEncoder* gif, const uint8_t* frame, const uint8_t* palet
 bool gif_encoder_close(GifEncoder* gif, const char** why);
 void gif_encoder_discard(GifEncoder* gif);
 
+// The LZW code size an image whose values go up to `top` is coded with.
+int gif_code_bits(int top);
+
 // Whether two frames show the same colour at every pixel, as a GIF shows
 // them; the second would then add nothing to the picture.
 bool gif_same_picture(const uint8_t* frame, const uint8_t* palette, const uint8_t* other_frame,

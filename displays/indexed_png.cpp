@@ -33,8 +33,20 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // zopfli's passes over the data, as zopflipng -m makes them for a small
-// picture: with 15, the Earth's screenshot comes out 14 bytes larger.
+// picture: with 15, the Earth's screenshot comes out 14 bytes larger. A
+// picture larger than `full_passes_up_to` pixels (as a capture scaled to
+// 4:3) gets fewer in proportion, at least `fewest_passes`, each pass
+// costing more: the Earth at 1280 x 960 takes 2.4 s instead of 22, for 11
+// bytes more of 8 895.
 constexpr int zopfli_iterations = 60;
+constexpr size_t full_passes_up_to = 65536;   // 320 x 200, and every .raw image rawconv makes
+constexpr int fewest_passes = 5;
+
+int zopfli_passes(size_t count)
+{
+    if (count <= full_passes_up_to) return zopfli_iterations;
+    return std::max(fewest_passes, int(zopfli_iterations * full_passes_up_to / count));
+}
 // The moves tried in renumbering: about a tenth of a second.
 constexpr int renumber_steps = 40000;
 
@@ -140,11 +152,11 @@ size_t zlib_size(const Bytes& data)
 
 // The data as a zlib stream, coded by zopfli; with `blocks`, in blocks
 // that start there and nowhere else.
-Bytes zopfli(const Bytes& data, const std::vector<size_t>* blocks = nullptr)
+Bytes zopfli(const Bytes& data, int passes, const std::vector<size_t>* blocks = nullptr)
 {
     ZopfliOptions options;
     ZopfliInitOptions(&options);
-    options.numiterations = zopfli_iterations;
+    options.numiterations = passes;
     unsigned char* deflated = nullptr;
     size_t size = 0;
     Bytes out;
@@ -211,7 +223,7 @@ int header_bits(const uint8_t* literal_lengths, const uint8_t* distance_lengths)
 // about, at random (but the same on every machine), keeping each move that
 // makes the headers no longer. False, with nothing changed, when that codes
 // no smaller.
-bool renumber(Bytes& rows, int width, Numbering& n, Bytes& deflated)
+bool renumber(Bytes& rows, int width, int passes, Numbering& n, Bytes& deflated)
 {
     std::vector<DeflateBlock> blocks;
     if (!deflate_blocks_read(deflated.data(), deflated.size(), &blocks)) return false;
@@ -256,7 +268,7 @@ bool renumber(Bytes& rows, int width, Numbering& n, Bytes& deflated)
         if (at % size_t(width + 1)) renumbered[at] = number[renumbered[at]];
     std::vector<size_t> starts;
     for (const DeflateBlock& b : blocks) starts.push_back(b.start);
-    Bytes again = zopfli(renumbered, &starts);
+    Bytes again = zopfli(renumbered, passes, &starts);
     if (again.size() >= deflated.size()) return false;
     Bytes palette(n.palette.size());
     for (int k = 0; k < colours; ++k)
@@ -301,9 +313,10 @@ bool indexed_png_write(FILE* out, int width, int height, const uint8_t* pixels, 
             if (!chosen || size < smallest) chosen = &n, chosen_type = type, smallest = size, rows.swap(candidate);
         }
 
-    Bytes deflated = zopfli(rows);
+    const int passes = zopfli_passes(count);
+    Bytes deflated = zopfli(rows, passes);
     // Filtered rows code differences of numbers, which renumbering would change.
-    if (chosen == &numberings[1] && chosen_type == 0) renumber(rows, width, *chosen, deflated);
+    if (chosen == &numberings[1] && chosen_type == 0) renumber(rows, width, passes, *chosen, deflated);
 
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes file(signature, signature + 8), header;

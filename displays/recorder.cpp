@@ -8,17 +8,25 @@
 // time to that image, so that the file plays at the pace it was shown at.
 // An image is held here until a frame that changes the picture, or the
 // end, says how long it lasts; the encoder writes it as it is given.
+// Recorded for a capture scale, the 320 x 200 file is written again scaled
+// (gif_scale.h) on the captures' thread once it is complete, since coding
+// the larger images would make the frames wait.
 #include "recorder.h"
 
+#include "capture_writer.h"
 #include "gif_encoder.h"
+#include "gif_scale.h"
 #include "signals.h"
 #include "temp_file.h"
 
 #include <globe/facts.h>
 #include <globe/setting_rules.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +40,9 @@ struct Picture {
 
 struct Recording {
     std::string path;
+    int scale = 0;
+    bool claimed = false;   // recorder_start's
+    bool say = false;       // recorder_stop's
     TempFile file;
     GifEncoder* gif = nullptr;
     const char* why = "";   // why the encoder failed
@@ -52,6 +63,40 @@ struct Recording {
 };
 
 std::unique_ptr<Recording> active;
+bool exiting;   // the recording is completed at exit, where it is
+
+// The end of a recording: one line says where it went when the caller
+// asked; a name the caller claimed is given back when it failed.
+void say_where(const std::string& path, bool claimed, bool say, bool written)
+{
+    if (written && say) std::fprintf(stderr, "%s: recording written to %s\n", program_name(), path.c_str());
+    if (!written && claimed) unlink(path.c_str());
+}
+
+// The complete 320 x 200 file `recorded` written again at `scale` to
+// `path`; removed after.
+void write_scaled(TempFile& recorded, const std::string& path, int scale, bool claimed, bool say)
+{
+    std::string error;
+    TempFile out;
+    FILE* in = std::fopen(recorded.path.c_str(), "rb");
+    bool ok = in != nullptr;
+    if (!ok) error = std::strerror(errno);
+    ok = ok && temp_create(path, &out, &error);
+    const char* why = "";
+    if (ok && !gif_scale(in, out.stream, scale, &why)) {
+        ok = false;
+        error = why;
+    }
+    if (in) std::fclose(in);
+    ok = ok && temp_finish(&out, &error) && temp_commit(&out, path, &error);
+    if (!ok) {
+        temp_discard(&out);
+        std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), path.c_str(), error.c_str());
+    }
+    temp_discard(&recorded);
+    say_where(path, claimed, say, ok);
+}
 
 int64_t to_cs(uint64_t ns) { return int64_t((ns + 5000000) / 10000000); }
 
@@ -62,6 +107,7 @@ void abandon(const char* why)
     if (why) std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), r.path.c_str(), why);
     if (r.gif) gif_encoder_discard(r.gif);
     temp_discard(&r.file);
+    say_where(r.path, r.claimed, r.say, false);
     active.reset();
 }
 
@@ -160,9 +206,19 @@ bool finish(int64_t cs)
         return false;
     }
     std::string error;
-    if (!temp_finish(&r.file, &error) || !temp_commit(&r.file, r.path, &error)) {
+    if (!temp_finish(&r.file, &error) || (!r.scale && !temp_commit(&r.file, r.path, &error))) {
         abandon(error.c_str());
         return false;
+    }
+    if (r.scale) {
+        auto recorded = std::make_shared<TempFile>(r.file);
+        auto job = [recorded, path = r.path, scale = r.scale, claimed = r.claimed, say = r.say] {
+            write_scaled(*recorded, path, scale, claimed, say);
+        };
+        if (exiting) job();
+        else capture_writer_queue(job);
+    } else {
+        say_where(r.path, r.claimed, r.say, true);
     }
     active.reset();
     return true;
@@ -172,11 +228,12 @@ bool finish(int64_t cs)
 // recording, up to the last frame it showed.
 void complete_at_exit()
 {
+    exiting = true;
     if (active) finish(active->last_cs);
 }
 }
 
-bool recorder_start(const std::string& path)
+bool recorder_start(const std::string& path, int scale, bool claimed)
 {
     if (active) finish(active->last_cs);
     static const bool hooked = std::atexit(complete_at_exit) == 0;
@@ -187,6 +244,7 @@ bool recorder_start(const std::string& path)
     signals_catch();   // so that Ctrl+C still completes the file
     auto r = std::make_unique<Recording>();
     r->path = path;
+    r->scale = scale;
     std::string error;
     if (!temp_create(path, &r->file, &error)) {
         std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), path.c_str(), error.c_str());
@@ -199,6 +257,7 @@ bool recorder_start(const std::string& path)
         abandon(why);
         return false;
     }
+    active->claimed = claimed;
     return true;
 }
 
@@ -223,4 +282,9 @@ void recorder_frame(const uint8_t* frame, const uint8_t* palette, uint64_t ns)
     }
 }
 
-bool recorder_stop(uint64_t ns) { return active && finish(to_cs(ns)); }
+bool recorder_stop(uint64_t ns, bool say)
+{
+    if (!active) return false;
+    active->say = say;
+    return finish(to_cs(ns));
+}

@@ -11,12 +11,18 @@
 #include <cstdint>
 #include <string>
 
-// Begins a recording to `path`; false (with a message) if it cannot.
-bool recorder_start(const std::string& path);
+// Begins a recording to `path`, at capture scale `scale` (capture_scale.h;
+// 0 for the screen's own 320 x 200); false (with a message) if it cannot.
+// `claimed`: the caller made `path` to claim the name (a capture key's),
+// so a recording that fails once started gives the name back (removes it).
+bool recorder_start(const std::string& path, int scale = 0, bool claimed = false);
 bool recorder_active();
 // One shown frame: the 320 x 200 colour indices and the DAC (256 triples of
 // 6-bit intensities), shown from clock time `ns` on.
 void recorder_frame(const uint8_t* frame, const uint8_t* palette, uint64_t ns);
 // Ends the recording at clock time `ns` and completes the file; false
-// (with a message) when that failed or nothing was shown.
-bool recorder_stop(uint64_t ns);
+// (with a message) when that failed or nothing was shown. `say`: one line
+// says where it went once it is in place. One recorded for a scale is
+// then scaled on the captures' thread (capture_writer.h), which may yet
+// fail, with its own message.
+bool recorder_stop(uint64_t ns, bool say = false);

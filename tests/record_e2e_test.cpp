@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // record_e2e_test.cpp - GLOBE_RECORD on the real programs, the GIF decoded
 // with giflib: the frames shown, at their pace, in the programs' colours.
+#include "tests/capture_model.h"
+#include "tests/gif_read.h"
+#include "tests/png_read.h"
 #include "tests/run.h"
 
 #include <gif_lib.h>
@@ -124,6 +127,63 @@ TEST(Recording, RawglobeRecordsTheEarth)
     EXPECT_EQ(g.local_tables, 0) << "the Earth's palette, set as the black screen shows, is the global table";
 }
 
+// GLOBE_CAPTURE on the real programs: the recording and the
+// screenshot at 320N x 240N with square pixels are the 320 x 200 ones sharp
+// scaled, image by image with the same delays; 320x200 is the default's
+// files, byte for byte.
+TEST(Recording, AtTheMonitorsShapeEachPictureIsTheExactOnesSharpScaled)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int frames, scale;
+        const char* size;   // GLOBE_CAPTURE's
+        const char* why;
+    } cases[] = {
+        {{GLOBE_BIN_DIR "/plasmaglobe"}, 40, 4, "1280x960", "the plasma, its colours cycling, at the largest"},
+        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 40, 4, "1280x960", "the Earth at the largest"},
+        {{GLOBE_BIN_DIR "/rawglobe", GLOBE_SOURCE_DIR "/assets/earth"}, 25, 1, "320x240", "the Earth at the smallest"},
+    };
+    for (const Case& c : cases) {
+        std::string dir = temp_dir("record-shape");
+        auto capture = [&](const std::string& name, const std::string& scale) {
+            std::vector<std::string> env = {"GLOBE_SCREENSHOT=" + dir + "/" + name + ".png"};
+            if (!scale.empty()) env.push_back("GLOBE_CAPTURE=" + scale);
+            RunResult r = record(c.args, dir + "/" + name + ".gif", c.frames, env);
+            EXPECT_EQ(r.status, 0) << c.why << ": " << r.err;
+            EXPECT_EQ(r.err, "") << c.why;
+        };
+        capture("default", "");
+        capture("exact", "320x200");
+        capture("scaled", c.size);
+        EXPECT_EQ(read_file(dir + "/exact.gif"), read_file(dir + "/default.gif")) << c.why;
+        EXPECT_EQ(read_file(dir + "/exact.png"), read_file(dir + "/default.png")) << c.why;
+
+        GifRead exact = read_gif(dir + "/exact.gif"), scaled = read_gif(dir + "/scaled.gif");
+        ASSERT_TRUE(exact.ok && scaled.ok) << c.why << ": " << exact.error << scaled.error;
+        EXPECT_EQ(scaled.width, 320 * c.scale) << c.why;
+        EXPECT_EQ(scaled.height, 240 * c.scale) << c.why;
+        EXPECT_EQ(scaled.aspect, 0) << c.why << ": square pixels";
+        EXPECT_TRUE(scaled.loops_forever) << c.why;
+        ASSERT_EQ(scaled.images.size(), exact.images.size()) << c.why;
+        for (size_t k = 0; k < exact.images.size(); ++k) {
+            EXPECT_EQ(scaled.images[k].delay, exact.images[k].delay) << c.why << ", image " << k;
+            ASSERT_TRUE(scaled.images[k].composite == capture_model(exact.images[k].composite, c.scale))
+                << c.why << ", image " << k;
+        }
+        IndexedPng exact_shot = read_indexed_png(dir + "/exact.png"), scaled_shot = read_indexed_png(dir + "/scaled.png");
+        ASSERT_TRUE(exact_shot.ok && scaled_shot.ok) << c.why;
+        EXPECT_EQ(scaled_shot.width, 320 * c.scale) << c.why;
+        EXPECT_EQ(scaled_shot.height, 240 * c.scale) << c.why;
+        EXPECT_EQ(scaled_shot.phys_x, 0u) << c.why << ": no pHYs, so square pixels";
+        EXPECT_TRUE(pixel_colours(scaled_shot.pixels, scaled_shot.palette) ==
+                    capture_model(pixel_colours(exact_shot.pixels, exact_shot.palette), c.scale))
+            << c.why;
+        EXPECT_EQ(files_in(dir), (std::vector<std::string>{"default.gif", "default.png", "exact.gif", "exact.png",
+                                                            "scaled.gif", "scaled.png"}))
+            << c.why << ": no temporary file is left";
+    }
+}
+
 TEST(Recording, AnUnwritableRecordingIsReportedAndTheRunGoesOn)
 {
     RunResult r = record({GLOBE_BIN_DIR "/plasmaglobe"}, "/nonexistent/dir/spin.gif", 5);
@@ -135,7 +195,8 @@ TEST(Recording, AnUnwritableRecordingIsReportedAndTheRunGoesOn)
 
 // Signals while recording: one SIGTERM ends the run at its next frame with
 // the recording complete; a second at once, or SIGQUIT, ends it at once,
-// without a recording and without the temporary file it was written to.
+// without a recording and without the temporary file it was written to;
+// recorded for 1280 x 960 too, also while it is scaled as the run ends.
 TEST(Recording, ASignalThatEndsTheRunLeavesNoTemporaryFile)
 {
     struct Case {
@@ -144,17 +205,25 @@ TEST(Recording, ASignalThatEndsTheRunLeavesNoTemporaryFile)
         int status;
         bool complete;         // the recording is there, whole
         bool may_complete;     // the first signal may have been seen first
+        const char* capture = "320x200";   // GLOBE_CAPTURE
     } cases[] = {
         {"one SIGTERM", "kill -TERM $p", 128 + SIGTERM, true, true},
         {"a second SIGTERM at once", "kill -TERM $p; kill -TERM $p", 128 + SIGTERM, false, true},
         {"SIGQUIT", "kill -QUIT $p", 128 + SIGQUIT, false, false},
         {"SIGINT, then SIGHUP at once", "kill -INT $p; kill -HUP $p", 0, false, true},
+        {"one SIGTERM, at 1280 x 960", "kill -TERM $p", 128 + SIGTERM, true, true, "1280x960"},
+        {"SIGQUIT, at 1280 x 960", "kill -QUIT $p", 128 + SIGQUIT, false, false, "1280x960"},
+        {"a second SIGTERM once the scaled file is begun",
+         "kill -TERM $p; "
+         "while kill -0 $p 2>/dev/null && [ \"$(ls spin.gif.?????? 2>/dev/null | wc -l)\" -lt 2 ]; do sleep 0.01; done; "
+         "kill -TERM $p 2>/dev/null",
+         128 + SIGTERM, false, true, "1280x960"},
     };
     for (const Case& c : cases) {
         std::string dir = temp_dir("signalled");
         RunOptions options;
         options.dir = dir;
-        options.env = {"GLOBE_VIDEO=none", "GLOBE_RECORD=spin.gif"};
+        options.env = {"GLOBE_VIDEO=none", "GLOBE_RECORD=spin.gif", std::string("GLOBE_CAPTURE=") + c.capture};
         // Signalled once frames have gone into the temporary file.
         std::string script = "ulimit -c 0; \"$0\" & p=$!; "
                              "until [ \"$(cat spin.gif.?????? 2>/dev/null | wc -c)\" -gt 4096 ]; do sleep 0.01; done; " +

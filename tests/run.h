@@ -4,6 +4,7 @@
 // output, standard error and exit status captured.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,14 @@ std::string read_file(const std::string& path);
 // The names in a folder, sorted: what a run left there.
 std::vector<std::string> files_in(const std::string& dir);
 void write_file(const std::string& path, const std::string& bytes);
+
+// While it lives, the test runs in `dir` (where the capture keys write);
+// back where it was when done.
+struct InFolder {
+    std::filesystem::path before = std::filesystem::current_path();
+    explicit InFolder(const std::string& dir) { std::filesystem::current_path(dir); }
+    ~InFolder() { std::filesystem::current_path(before); }
+};
 
 // While it lives, no file this process writes may grow past `bytes`: a
 // write past it fails (EFBIG), as on a full disk, and sends no signal.

@@ -28,14 +28,6 @@
 namespace {
 constexpr uint64_t frame_ns = 1000000000ull / 70;   // the VGA's frame period, as the machine keeps it
 
-// The test runs in `dir`, where the capture keys write; back where it was
-// when done.
-struct InFolder {
-    std::filesystem::path before = std::filesystem::current_path();
-    explicit InFolder(const std::string& dir) { std::filesystem::current_path(dir); }
-    ~InFolder() { std::filesystem::current_path(before); }
-};
-
 // A palette of 256 distinct colours and frame `k`, a pattern that moves
 // with k, both as the DAC and the VGA hold them.
 std::vector<uint8_t> dac()

@@ -44,6 +44,7 @@ Read read_one(const std::string& setting)
     if (name == "GLOBE_SCALE") r.line = std::to_string(d.scale);
     if (name == "GLOBE_SCREENSHOT") r.line = d.screenshot;
     if (name == "GLOBE_RECORD") r.line = d.record;
+    if (name == "GLOBE_CAPTURE") r.line = std::to_string(d.capture_scale);
     if (name == "GLOBE_WINDOW")
         r.line = !d.given_window ? "own" : video + " " + std::to_string(d.given_window_id);
     return r;
@@ -151,6 +152,18 @@ struct Case {
     {"", "GLOBE_RECORD=spin.gif", true, "spin.gif"},
     {"the ending alone", "GLOBE_RECORD=.gif", false, "GLOBE_RECORD=.gif is not valid: a file name ending in .gif"},
     {"another kind", "GLOBE_RECORD=spin.png", false, "GLOBE_RECORD=spin.png is not valid: a file name ending in .gif"},
+    {"not set: the screen's own 320 x 200", "GLOBE_CAPTURE=", true, "0"},
+    {"the screen's own, by its size", "GLOBE_CAPTURE=320x200", true, "0"},
+    {"the smallest 4:3", "GLOBE_CAPTURE=320x240", true, "1"},
+    {"", "GLOBE_CAPTURE=640x480", true, "2"},
+    {"", "GLOBE_CAPTURE=960x720", true, "3"},
+    {"the largest", "GLOBE_CAPTURE=1280x960", true, "4"},
+    {"4:3, but a size no whole scale gives", "GLOBE_CAPTURE=800x600", false,
+     "GLOBE_CAPTURE=800x600 is not valid: 320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960"},
+    {"larger than the largest", "GLOBE_CAPTURE=1600x1200", false,
+     "GLOBE_CAPTURE=1600x1200 is not valid: 320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960"},
+    {"a scale is no size", "GLOBE_CAPTURE=4", false,
+     "GLOBE_CAPTURE=4 is not valid: 320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960"},
 
     {"not set, a window of its own", "GLOBE_WINDOW=", true, "own"},
     {"the root window, as 0", "GLOBE_WINDOW=root", true, "window 0"},
