@@ -62,7 +62,7 @@ void keep_frame_rate(const Settings& machine, bool shown)
     unsigned fps = unsigned(machine.fps);
     // Unpaced on the virtual clock, which stands still while the program
     // draws, no frame would ever be scanned out: each poll takes one.
-    bool frame_a_poll = fps == 0 && machine.virtual_clock;
+    bool frame_a_poll = fps == 0 && clock_is_virtual();
     if (fps == 0 && !frame_a_poll) return;
     if (fps == retrace_hz || frame_a_poll) {
         if (!shown) scanout_sleep_until(scanout_next_ns());
