@@ -26,7 +26,7 @@ struct Writer {
     std::thread thread;
 };
 Writer* writer;   // made with the first job; never freed, as the thread may outlive static objects
-Writer* parents_writer;   // in a child forked since: the parent's, whose thread is not the child's
+Writer* parents_writer;   // in a child forked since: the parent's (its thread is not the child's), kept only so that a leak checker sees it held
 bool stopped;             // at exit, the thread has ended: later jobs run where they are given
 
 void run_queued()
