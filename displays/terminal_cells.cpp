@@ -107,6 +107,87 @@ void emit_colours(const Cell& c, std::string& out)
         end = chafa_term_info_emit_set_color_fgbg_256(info, seq, guint8(c.fg), guint8(c.bg));
     out.append(seq, size_t(end - seq));
 }
+
+// The cells from x0, y0 to x1, y1 (inclusive).
+struct CellRect {
+    int x0, x1, y0, y1;
+    int w() const { return x1 - x0 + 1; }
+    int h() const { return y1 - y0 + 1; }
+};
+
+// Scales the frame into the cells of `over` (through `colours`), and packs
+// those whose pixels changed (all of them after a layout) side by side,
+// `pack_w` a row, noting each one's place among them in `slot`; how many.
+int pack_changed(const uint8_t* frame, const TerminalColours& colours, const CellRect& over, int pack_w)
+{
+    const size_t stride = source_x.size();
+    slot.assign(size_t(over.w() * over.h()), -1);
+    packed.resize(size_t(cols * rows * cell_px * cell_px));
+    int made = 0;
+    for (int cy = over.y0; cy <= over.y1; ++cy)
+        for (int cx = over.x0; cx <= over.x1; ++cx) {
+            uint32_t block[cell_px * cell_px];
+            bool differs = all;
+            for (int py = 0; py < cell_px; ++py) {
+                const size_t y = size_t(cy * cell_px + py);
+                const uint8_t* src = frame + 320 * source_y[y];
+                uint32_t* row = scaled.data() + y * stride;
+                for (int px = 0; px < cell_px; ++px) {
+                    const size_t x = size_t(cx * cell_px + px);
+                    uint32_t v = terminal_colour_at(colours, src[source_x[x]], unsigned(x), unsigned(y));
+                    differs = differs || row[x] != v;
+                    row[x] = v;
+                    block[py * cell_px + px] = v;
+                }
+            }
+            if (!differs) continue;
+            slot[size_t((cy - over.y0) * over.w() + cx - over.x0)] = made;
+            uint32_t* to = packed.data() + size_t(made / pack_w * cell_px) * size_t(pack_w * cell_px) +
+                           size_t(made % pack_w * cell_px);
+            for (int py = 0; py < cell_px; ++py)
+                std::memcpy(to + size_t(py * pack_w * cell_px), block + py * cell_px, sizeof(uint32_t) * cell_px);
+            ++made;
+        }
+    return made;
+}
+
+// Appends to `out` the cells of `over` that libchafa made from the packing
+// (`pack_w` a row) and that came out unlike what the terminal shows (all of
+// them after a layout): each run of them after one cursor move, the colours
+// set where they change.
+void send_made(const CellRect& over, int pack_w, std::string& out)
+{
+    gchar seq[CHAFA_TERM_SEQ_LENGTH_MAX];
+    Cell pen;   // the colours last set in this draw; none yet
+    bool pen_set = false;
+    for (int y = 0; y < over.h(); ++y) {
+        int cursor = -1;   // the cell the cursor is at on this row, if known
+        for (int x = 0; x < over.w(); ++x) {
+            int made_at = slot[size_t(y * over.w() + x)];
+            if (made_at < 0) continue;
+            Cell c = cell_at(made_at % pack_w, made_at / pack_w);
+            Cell& was = shown[size_t((over.y0 + y) * cols + over.x0 + x)];
+            if (!all && c == was) continue;
+            was = c;
+            if (cursor != x) {
+                gchar* end = chafa_term_info_emit_cursor_to_pos(info, seq, guint(left + over.x0 + x), guint(top + over.y0 + y));
+                out.append(seq, size_t(end - seq));
+            }
+            if (!pen_set || c.fg != pen.fg || c.bg != pen.bg) {
+                emit_colours(c, out);
+                pen = c;
+                pen_set = true;
+            }
+            gchar utf8[6];
+            out.append(utf8, size_t(g_unichar_to_utf8(c.symbol ? c.symbol : ' ', utf8)));
+            cursor = x + 1;
+        }
+    }
+    if (pen_set) {
+        gchar* end = chafa_term_info_emit_reset_attributes(info, seq);
+        out.append(seq, size_t(end - seq));
+    }
+}
 }
 
 void terminal_cells_layout(ChafaTermInfo* term, ChafaCanvasMode canvas_mode, int w, int h, int x, int y)
@@ -141,74 +222,16 @@ void terminal_cells_draw(const uint8_t* frame, const TerminalColours& colours, S
     if (!info) return;
     if (all) changed = {0, 0, 320, 200};
     if (changed.w <= 0 || changed.h <= 0) return;
-    int x0, x1, y0, y1;
-    cells_reaching(source_x, cols, changed.x, changed.x + changed.w - 1, &x0, &x1);
-    cells_reaching(source_y, rows, changed.y, changed.y + changed.h - 1, &y0, &y1);
-    const size_t stride = source_x.size();
-    const int w = x1 - x0 + 1, h = y1 - y0 + 1;
-    slot.assign(size_t(w * h), -1);
-    packed.resize(size_t(cols * rows * cell_px * cell_px));
-    const int pack_w = std::min(w * h, cols);   // cells a row of the packing
-    int made = 0;
-    for (int cy = y0; cy <= y1; ++cy)
-        for (int cx = x0; cx <= x1; ++cx) {
-            uint32_t block[cell_px * cell_px];
-            bool differs = all;
-            for (int py = 0; py < cell_px; ++py) {
-                const size_t y = size_t(cy * cell_px + py);
-                const uint8_t* src = frame + 320 * source_y[y];
-                uint32_t* row = scaled.data() + y * stride;
-                for (int px = 0; px < cell_px; ++px) {
-                    const size_t x = size_t(cx * cell_px + px);
-                    uint32_t v = terminal_colour_at(colours, src[source_x[x]], unsigned(x), unsigned(y));
-                    differs = differs || row[x] != v;
-                    row[x] = v;
-                    block[py * cell_px + px] = v;
-                }
-            }
-            if (!differs) continue;
-            slot[size_t((cy - y0) * w + cx - x0)] = made;
-            uint32_t* to = packed.data() + size_t(made / pack_w * cell_px) * size_t(pack_w * cell_px) +
-                           size_t(made % pack_w * cell_px);
-            for (int py = 0; py < cell_px; ++py)
-                std::memcpy(to + size_t(py * pack_w * cell_px), block + py * cell_px, sizeof(uint32_t) * cell_px);
-            ++made;
-        }
+    CellRect over;
+    cells_reaching(source_x, cols, changed.x, changed.x + changed.w - 1, &over.x0, &over.x1);
+    cells_reaching(source_y, rows, changed.y, changed.y + changed.h - 1, &over.y0, &over.y1);
+    const int pack_w = std::min(over.w() * over.h(), cols);   // cells a row of the packing
+    const int made = pack_changed(frame, colours, over, pack_w);
     if (made == 0) return;
     const int pack_h = (made + pack_w - 1) / pack_w;
     if (!canvas_for(pack_w, pack_h)) return;
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, reinterpret_cast<const guint8*>(packed.data()),
                                  pack_w * cell_px, pack_h * cell_px, gint(pack_w * cell_px * 4));
-
-    gchar seq[CHAFA_TERM_SEQ_LENGTH_MAX];
-    Cell pen;   // the colours last set in this draw; none yet
-    bool pen_set = false;
-    for (int y = 0; y < h; ++y) {
-        int cursor = -1;   // the cell the cursor is at on this row, if known
-        for (int x = 0; x < w; ++x) {
-            int made_at = slot[size_t(y * w + x)];
-            if (made_at < 0) continue;
-            Cell c = cell_at(made_at % pack_w, made_at / pack_w);
-            Cell& was = shown[size_t((y0 + y) * cols + x0 + x)];
-            if (!all && c == was) continue;
-            was = c;
-            if (cursor != x) {
-                gchar* end = chafa_term_info_emit_cursor_to_pos(info, seq, guint(left + x0 + x), guint(top + y0 + y));
-                out.append(seq, size_t(end - seq));
-            }
-            if (!pen_set || c.fg != pen.fg || c.bg != pen.bg) {
-                emit_colours(c, out);
-                pen = c;
-                pen_set = true;
-            }
-            gchar utf8[6];
-            out.append(utf8, size_t(g_unichar_to_utf8(c.symbol ? c.symbol : ' ', utf8)));
-            cursor = x + 1;
-        }
-    }
-    if (pen_set) {
-        gchar* end = chafa_term_info_emit_reset_attributes(info, seq);
-        out.append(seq, size_t(end - seq));
-    }
+    send_made(over, pack_w, out);
     all = false;
 }

@@ -89,3 +89,22 @@ void terminal_kitty_delete(int id, std::string& out)
     std::snprintf(command, sizeof command, "\x1b_Ga=d,d=I,i=%d,q=2\x1b\\", id);
     out += command;
 }
+
+ScaleRect terminal_kitty_changes(const GraphicsLayout& at, ScaleRect changed, ScaleRect* over, const uint8_t* frame,
+                                 const uint32_t* colour, std::string& out)
+{
+    ScaleRect cells = terminal_graphics_cells(at, changed), was = *over;
+    if (was.w) {
+        int right = std::max(was.x + was.w, cells.x + cells.w), bottom = std::max(was.y + was.h, cells.y + cells.h);
+        cells.x = std::min(was.x, cells.x);
+        cells.y = std::min(was.y, cells.y);
+        cells.w = right - cells.x;
+        cells.h = bottom - cells.y;
+    }
+    bool whole = 2 * cells.w * cells.h > at.cols * at.rows;
+    if (whole) cells = {0, 0, at.cols, at.rows};
+    terminal_kitty_image(at, cells, whole ? 1 : 2, frame, colour, out);
+    if (whole && was.w) terminal_kitty_delete(2, out);
+    *over = whole ? ScaleRect{} : cells;
+    return cells;
+}
