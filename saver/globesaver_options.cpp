@@ -78,7 +78,10 @@ int globesaver_read_options(int argc, char** argv, SaverOptions* options)
         } else if (o == "-root" && !has_value) {
             to.root = true;
         } else if (o == "-window-id" || o == "-show" || o == "-picture" || o == "-frame-rate") {
-            std::string* into = o == "-window-id" ? &to.window_id : o == "-show" ? &to.show : o == "-picture" ? &to.picture : &to.frame_rate;
+            std::string* into = o == "-window-id" ? &to.window_id
+                                : o == "-show"    ? &to.show
+                                : o == "-picture" ? &to.picture
+                                                  : &to.frame_rate;
             if (!take(into) || into->empty()) return usage_error(args[i] + " needs a value");
         } else {
             return usage_error(args[i].starts_with("-") ? "unknown option " + args[i] : "no argument " + args[i] + " is taken");
