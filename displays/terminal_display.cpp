@@ -44,7 +44,8 @@ namespace {
 // thread starts; while the thread runs it is the thread's alone, but for
 // the pane's place, which the program's thread asks for; close_terminal
 // stops the thread before it lets go of it (and at exit the thread is
-// stopped before it is destroyed: see terminal_pacing.h).
+// stopped before it is destroyed: see terminal_pacing.h). It holds the
+// terminal's libchafa information until then.
 struct TerminalDrawing {
     TerminalPicture picture;       // what the terminal shows the picture with
     TerminalLayout layout;         // where, for its size
@@ -61,6 +62,7 @@ struct TerminalDrawing {
     bool shown_valid = false;
     bool dropped = false;          // output was dropped while the drawing was held (a stop)
     bool gone = false;             // the terminal takes no more output
+    ~TerminalDrawing() { terminal_picture_end(picture); }
 };
 std::unique_ptr<TerminalDrawing> drawing;
 
@@ -177,7 +179,6 @@ void close_terminal()
 {
     terminal_pacing_stop();
     terminal_cells_end();
-    if (drawing) terminal_picture_end(drawing->picture);
     drawing.reset();
     terminal_screen_leave();
 }
