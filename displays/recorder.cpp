@@ -92,7 +92,7 @@ bool shown_for(Recording& r, uint64_t cs)
         r.image_cs -= unsigned(least - cs);
         cs = least;
     }
-    cs = std::max(cs, least);   // the first frame, which is also the last
+    cs = std::max(cs, least);   // a first frame shown for less is also the last: it still shows
     if (!r.image_held ||
         !gif_same_picture(r.shown.frame.data(), r.shown.palette.data(), r.image.frame.data(), r.image.palette.data())) {
         if (r.image_held && !write_image(r)) return false;
