@@ -118,27 +118,28 @@ bool write_image(Recording& r)
     return gif_encoder_add(r.gif, r.image.frame.data(), r.image.palette.data(), r.image_cs, &r.why);
 }
 
-// Adds `cs` to the image's time; what one delay cannot hold goes to images
-// of the same picture after it, none shorter than the shortest delay.
-bool lengthen(Recording& r, uint64_t cs)
+// The frame shown was shown for `cs`: the one rule of the recording's
+// time. Every image shows from the shortest delay to the longest, and the
+// images together last as long as their frames were shown. So a frame that
+// changes the picture is a new image, else its time goes to the image held;
+// time beyond the room an image has goes on in new images of the same
+// picture, each taking its room but for the shortest delay, which the next
+// keeps (one with less room than that ends as it is); a time shorter than
+// the shortest (only the last frame's can be) takes what it lacks from the
+// image before, or, where that has too little to spare, is that image's and
+// the frame is not shown.
+bool shown_for(Recording& r, uint64_t cs)
 {
-    while (cs > 0) {
-        if (gif_max_delay_cs - r.image_cs < std::min<uint64_t>(cs, gif_min_delay_cs)) {
-            if (!write_image(r)) return false;
-            r.image_cs = 0;
+    const uint64_t least = gif_min_delay_cs, most = gif_max_delay_cs;
+    if (r.image_held && cs < least) {
+        if (r.image_cs + cs < 2 * least) {
+            r.image_cs += unsigned(cs);
+            return true;
         }
-        uint64_t add = std::min<uint64_t>(cs, gif_max_delay_cs - r.image_cs);
-        if (cs - add == 1) --add;
-        r.image_cs += unsigned(add);
-        cs -= add;
+        r.image_cs -= unsigned(least - cs);
+        cs = least;
     }
-    return true;
-}
-
-// The frame shown is the picture for `cs` more: a new image when it changes
-// the picture, else more time for the image held.
-bool show(Recording& r, uint64_t cs)
-{
+    cs = std::max(cs, least);   // a first frame shown for less is also the last: it still shows
     if (!r.image_held ||
         !gif_same_picture(r.shown.frame.data(), r.shown.palette.data(), r.image.frame.data(), r.image.palette.data())) {
         if (r.image_held && !write_image(r)) return false;
@@ -146,22 +147,18 @@ bool show(Recording& r, uint64_t cs)
         r.image_held = true;
         r.image_cs = 0;
     }
-    return lengthen(r, cs);
-}
-
-// The frame shown was shown for `cs`. Each image lasts at least the
-// shortest delay; so that the file still lasts as long as the frames were
-// shown, a frame shown for less (only the last can be) takes what is
-// missing from the image before, or, when that has too little, gives that
-// image its time and is not shown.
-bool shown_for(Recording& r, uint64_t cs)
-{
-    if (cs >= gif_min_delay_cs || !r.image_held) return show(r, std::max<uint64_t>(cs, gif_min_delay_cs));
-    if (r.image_cs + cs >= 2 * gif_min_delay_cs) {
-        r.image_cs -= unsigned(gif_min_delay_cs - cs);
-        return show(r, gif_min_delay_cs);
+    while (cs > 0) {
+        uint64_t room = most - r.image_cs;
+        if (cs > room && room < least) {   // full: the same picture goes on as an image of its own
+            if (!write_image(r)) return false;
+            r.image_cs = 0;
+            continue;
+        }
+        uint64_t add = cs <= room ? cs : std::min(room, cs - least);
+        r.image_cs += unsigned(add);
+        cs -= add;
     }
-    return lengthen(r, cs);
+    return true;
 }
 
 // The file's global colour table is the palette of the last frame that

@@ -48,8 +48,7 @@ bool terminal_kitty_image(const GraphicsLayout& at, ScaleRect cells, int id, con
             std::fill(row.begin(), row.end(), uint8_t(0));
             for (int x = 0; x < w && sy != GraphicsLayout::black; ++x) {
                 uint16_t sx = at.source_x[size_t(x0 + x)];
-                if (sx != GraphicsLayout::black)
-                    std::memcpy(&row[size_t(3 * x)], &colour[frame[pc_screen_width * sy + sx]], 3);
+                if (sx != GraphicsLayout::black) std::memcpy(&row[size_t(3 * x)], &colour[frame[pc_screen_width * sy + sx]], 3);
             }
         }
         z.next_in = row.data();
@@ -105,4 +104,16 @@ ScaleRect terminal_kitty_cells(ScaleRect over, ScaleRect changed, int cols, int 
     }
     *whole = 2 * cells.w * cells.h > cols * rows;
     return *whole ? ScaleRect{0, 0, cols, rows} : cells;
+}
+
+ScaleRect terminal_kitty_changes(const GraphicsLayout& at, ScaleRect changed, ScaleRect* over, const uint8_t* frame,
+                                 const uint32_t* colour, std::string& out)
+{
+    const ScaleRect was = *over;
+    bool whole = false;
+    const ScaleRect cells = terminal_kitty_cells(was, terminal_graphics_cells(at, changed), at.cols, at.rows, &whole);
+    terminal_kitty_image(at, cells, whole ? 1 : 2, frame, colour, out);
+    if (whole && was.w) terminal_kitty_delete(2, out);
+    *over = whole ? ScaleRect{} : cells;
+    return cells;
 }

@@ -18,6 +18,13 @@
 // cannot be compressed.
 bool terminal_kitty_image(const GraphicsLayout& at, ScaleRect cells, int id, const uint8_t* frame,
                           const uint32_t* colour, std::string& out);
+// Appends to `out` what shows the frame's rectangle `changed`, which
+// changed since the last frame drawn: image 2 laid over the whole, over
+// the cells terminal_kitty_cells gives, or image 1, the whole, again.
+// `over` holds the cells image 2 covers (w == 0: none). Returns the cells
+// the image sent covers, to be shown from their top left cell.
+ScaleRect terminal_kitty_changes(const GraphicsLayout& at, ScaleRect changed, ScaleRect* over, const uint8_t* frame,
+                                 const uint32_t* colour, std::string& out);
 // Appends to `out` what takes image `id` away.
 void terminal_kitty_delete(int id, std::string& out);
 // The cells the next image covers, of a picture of `cols` x `rows` cells:

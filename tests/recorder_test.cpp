@@ -247,6 +247,66 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{"Noise", noise(), 18 * cs, 18, 6, 0}),
     [](const testing::TestParamInfo<PaceCase>& info) { return std::string(info.param.name); });
 
+// Frames of the pictures square_at(10 * n) at whole centiseconds, and the
+// delays and pictures of the file's images, worked out by hand from the
+// rule: each image lasts 2 to 65535 cs, and all of them as long as the run.
+struct DelayCase {
+    const char* name;
+    std::vector<std::pair<int, int>> shown;   // picture n, from centisecond
+    int stop_cs;
+    std::vector<int> delays, pictures;
+};
+
+void PrintTo(const DelayCase& c, std::ostream* out) { *out << c.name; }
+
+class Delays : public testing::TestWithParam<DelayCase> {};
+
+TEST_P(Delays, EachImageLastsTheShortestToTheLongestDelayAndAllTheRun)
+{
+    const DelayCase& c = GetParam();
+    std::vector<Shown> shown;
+    for (auto [n, at] : c.shown) shown.push_back({square_at(10 * n), uint64_t(at) * cs});
+    std::string path = temp_dir("delays") + "/a.gif";
+    record(path, shown, uint64_t(c.stop_cs) * cs);
+    GifRead gif = decode(path);
+    std::vector<int> delays, pictures;
+    for (const GifImage& image : gif.images) {
+        delays.push_back(image.delay);
+        int n = 0;
+        while (n < 10 && image.composite != rgb(square_at(10 * n))) ++n;
+        pictures.push_back(n);
+    }
+    EXPECT_EQ(delays, c.delays);
+    EXPECT_EQ(pictures, c.pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorder, Delays,
+    testing::Values(
+        // The last frame, shown for 1 cs, takes the other from the 10 before.
+        DelayCase{"ShortLastTakesFromTheImageBefore", {{1, 0}, {2, 10}}, 11, {9, 2}, {1, 2}},
+        // Shown for none, it still shows for the shortest delay.
+        DelayCase{"LastShownForNoneStillShows", {{1, 0}, {2, 10}}, 10, {8, 2}, {1, 2}},
+        // The image before has 2 cs, none to spare: the last frame's
+        // centisecond goes to it, and the frame is not shown.
+        DelayCase{"ShortLastBeyondSparingIsNotShown", {{1, 0}, {2, 2}}, 3, {3}, {1}},
+        // Taken from an image of 3 cs, which keeps 2.
+        DelayCase{"ShortLastTakesTheLeastThatIsLeft", {{1, 0}, {2, 3}}, 4, {2, 2}, {1, 2}},
+        // A frame sooner than 2 cs after the last replaces it.
+        DelayCase{"SoonerThanTheShortestReplaces", {{1, 0}, {2, 1}, {3, 3}}, 6, {3, 3}, {2, 3}},
+        // The same picture again is more time for its image.
+        DelayCase{"SamePictureIsOneImage", {{1, 0}, {1, 5}, {2, 9}}, 12, {9, 3}, {1, 2}},
+        // One more than a delay holds: 65535 would leave 1, so 65534 and 2.
+        DelayCase{"OneMoreThanADelayHolds", {{1, 0}}, 65536, {65534, 2}, {1, 1}},
+        // Two more: the first image full.
+        DelayCase{"TwoMoreThanADelayHolds", {{1, 0}}, 65537, {65535, 2}, {1, 1}},
+        // Twice a delay and one: full, then one left short for the 2 after.
+        DelayCase{"TwiceADelayAndOne", {{1, 0}}, 131071, {65535, 65534, 2}, {1, 1, 1}},
+        // An image 65534 long has room for 1, less than the shortest delay:
+        // it ends as it is, and a new image of the same picture takes all 3.
+        DelayCase{"LessRoomThanTheShortestEndsTheImage", {{1, 0}, {1, 65534}, {2, 65537}}, 65539, {65534, 3, 2}, {1, 1, 2}}),
+    [](const testing::TestParamInfo<DelayCase>& info) { return std::string(info.param.name); });
+
 struct RectCase {
     const char* name;
     std::vector<std::pair<int, int>> recoloured;   // pixels given colour 9
