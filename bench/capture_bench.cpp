@@ -12,9 +12,9 @@
 // 14.3 ms between frames at 70 a second, follow the timings.
 // Run: GLOBE_VIDEO=none GLOBE_TIME=1766200000 build/bin/capture_bench [--benchmark_repetitions=5 ...]
 #include "medians.h"
-#include "capture_scale.h"
-#include "gif_encoder.h"
-#include "gif_scale.h"
+#include "captures/capture_scale.h"
+#include "captures/gif_encoder.h"
+#include "captures/gif_scale.h"
 #include "indexed_png.h"
 
 #include <globe/palette.h>

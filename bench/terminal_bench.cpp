@@ -6,11 +6,11 @@
 // pixels; and the colours worked out once for each palette.
 // Run: build/bin/terminal_bench
 #include "sharp_scale.h"
-#include "terminal_cells.h"
-#include "terminal_colours.h"
-#include "terminal_graphics.h"
-#include "terminal_kitty.h"
-#include "terminal_sixel.h"
+#include "terminal/terminal_cells.h"
+#include "terminal/terminal_colours.h"
+#include "terminal/terminal_graphics.h"
+#include "terminal/terminal_kitty.h"
+#include "terminal/terminal_sixel.h"
 #include "display.h"
 
 #include <globe/palette.h>

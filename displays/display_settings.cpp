@@ -4,7 +4,7 @@
 // attach.
 #include "display_settings.h"
 
-#include "capture_scale.h"
+#include "captures/capture_scale.h"
 
 #include <cstdio>
 #include <cstdlib>

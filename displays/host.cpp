@@ -6,7 +6,7 @@
 // names a desktop). Every frame the machine scans out is shown
 // on it and handed to the captures; keys come from it, or from standard
 // input, and its own keys go to the captures.
-#include "capture.h"
+#include "captures/capture.h"
 #include "display.h"
 #include "display_settings.h"
 #include "signals.h"

@@ -9,7 +9,7 @@
 #include "signals.h"
 
 #include "ending_signals.h"
-#include "terminal.h"
+#include "terminal/terminal.h"
 
 #include <atomic>
 #include <cerrno>

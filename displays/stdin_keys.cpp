@@ -21,8 +21,8 @@
 #include "stdin_keys.h"
 
 #include "key_table.h"
-#include "terminal.h"
-#include "terminal_query.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_query.h"
 
 #include <globe/seam.h>
 

@@ -17,7 +17,7 @@
 // many bytes. After what leaves something waiting (a lone Escape, an
 // answer never ended), the next step comes after every wait is over.
 #include "stdin_keys.h"
-#include "terminal_query.h"
+#include "terminal/terminal_query.h"
 
 #include <globe/pc.h>
 #include <globe/seam.h>

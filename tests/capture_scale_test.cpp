@@ -5,12 +5,12 @@
 // pictures sharp scaled, and the capture keys' files at 1280 x 960, written
 // on the captures' thread while the frames go on at 70 a second of the
 // test clock.
-#include "capture.h"
-#include "capture_scale.h"
-#include "capture_writer.h"
+#include "captures/capture.h"
+#include "captures/capture_scale.h"
+#include "captures/capture_writer.h"
 #include "display.h"
-#include "gif_scale.h"
-#include "recorder.h"
+#include "captures/gif_scale.h"
+#include "captures/recorder.h"
 #include "tests/capture_model.h"
 #include "tests/gif_read.h"
 #include "tests/png_read.h"

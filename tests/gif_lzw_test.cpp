@@ -6,7 +6,7 @@
 // and full tables the coder chose, the code width growing where decoders
 // grow it, and the search codes no larger than the longest strings alone,
 // as giflib codes them.
-#include "gif_lzw.h"
+#include "captures/gif_lzw.h"
 #include "tests/run.h"
 
 #include <gif_lib.h>

@@ -3,7 +3,7 @@
 // its files decoded with giflib: the screen and the loop, the delays
 // against the time shown, the stored rectangles and colour tables, the
 // decoded pictures against what was fed, and recordings that cannot be written.
-#include "recorder.h"
+#include "captures/recorder.h"
 #include "tests/gif_read.h"
 #include "tests/run.h"
 

@@ -6,10 +6,10 @@
 // line says where it went. A write that fails is one line and gives the
 // name back; a program that exits first waits for the screenshot. A
 // capture key never overwrites a globe-NNNN file already there.
-#include "capture.h"
+#include "captures/capture.h"
 #include "display.h"
-#include "recorder.h"
-#include "screenshot.h"
+#include "captures/recorder.h"
+#include "captures/screenshot.h"
 #include "tests/gif_read.h"
 #include "tests/png_read.h"
 #include "tests/run.h"

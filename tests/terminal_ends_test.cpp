@@ -7,7 +7,7 @@
 // sanitizer builds, running these too, would report); and a terminal that
 // tells a size no screen has gets symbols and ends as any other, in
 // bounded memory.
-#include "terminal_graphics.h"
+#include "terminal/terminal_graphics.h"
 
 #include "tests/fake_terminal.h"
 

@@ -9,11 +9,11 @@
 // be the frame so scaled, black (or unpainted) around it.
 #include "display.h"
 #include "sharp_scale.h"
-#include "terminal_cells.h"
-#include "terminal_colours.h"
-#include "terminal_graphics.h"
-#include "terminal_kitty.h"
-#include "terminal_sixel.h"
+#include "terminal/terminal_cells.h"
+#include "terminal/terminal_colours.h"
+#include "terminal/terminal_graphics.h"
+#include "terminal/terminal_kitty.h"
+#include "terminal/terminal_sixel.h"
 
 #include <globe/seam.h>
 

@@ -10,7 +10,7 @@
 // only what they answer or pass on asked, the picture drawn where it can
 // be shown.
 #include "stdin_keys.h"
-#include "terminal_query.h"
+#include "terminal/terminal_query.h"
 
 #include <globe/pc.h>
 #include <globe/seam.h>

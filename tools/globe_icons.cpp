@@ -4,7 +4,7 @@
 // (globe_icon.h), from all the recording's images and its last one:
 // globe_icons RECORDING.gif PREFIX writes PREFIX-N.png, N x N, for each
 // installed size. Problems get one line and status 1.
-#include "globe_icon.h"
+#include "window/globe_icon.h"
 
 #include <globe/facts.h>
 

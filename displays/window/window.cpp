@@ -13,7 +13,7 @@
 // window.h.
 #include "window.h"
 
-#include "capture.h"
+#include "captures/capture.h"
 #include "display.h"
 #include "display_settings.h"
 #include "key_table.h"
