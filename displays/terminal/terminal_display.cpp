@@ -48,15 +48,20 @@ namespace {
 // stops the thread before it lets go of it (and at exit the thread is
 // stopped before it is destroyed: see terminal_pacing.h). It holds the
 // terminal's libchafa information until then.
+// The pane's place outside tmux as one word: `top` in the high half.
+uint64_t place_word(int left, int top) { return uint64_t(uint32_t(top)) << 32 | uint32_t(left); }
+
 struct TerminalDrawing {
     TerminalPicture picture;       // what the terminal shows the picture with
     TerminalLayout layout;         // where, for its size
     // Through tmux's passthrough: the pane's top left cell on the terminal
     // outside (0-based). After the pane changed its size (and so perhaps its
     // place) the program's thread asks where it is, which the keys' reads
-    // must not come between; until then nothing is drawn.
-    std::atomic<int> outside_left{0}, outside_top{0};
-    std::atomic<bool> place_wanted{false};
+    // must not come between; until it has told the place after the last
+    // change nothing is drawn. The place is one word, left in its low half,
+    // so that it is never read half updated.
+    std::atomic<uint64_t> outside{0};
+    std::atomic<unsigned> places_wanted{0}, places_told{0};
     ScaleRect kitty_over;          // the cells kitty's second image covers; w == 0: none
     uint8_t shown_frame[pc_frame_bytes], shown_dac[pc_dac_bytes];
     uint32_t colour[256];          // shown_dac's colours as RGBA bytes
@@ -94,7 +99,8 @@ void graphics_to(const TerminalDrawing& d, std::string& out, int row, int col, c
         out += (row >= 0 ? at : "") + graphics;
         return;
     }
-    if (row >= 0) std::snprintf(at, sizeof at, "\x1b[%d;%dH", d.outside_top + row + 1, d.outside_left + col + 1);
+    const uint64_t place = d.outside;
+    if (row >= 0) std::snprintf(at, sizeof at, "\x1b[%d;%dH", int(place >> 32) + row + 1, int(uint32_t(place)) + col + 1);
     terminal_through_tmux((row >= 0 ? at : "") + graphics, out);
 }
 
@@ -122,9 +128,9 @@ void draw(const uint8_t* frame, const uint8_t* dac)
     winsize ws = terminal_size();
     if (!terminal_same_size(ws, d.layout.size) || anew_after_stop(d)) {
         lay_out(d, ws);
-        d.place_wanted = d.picture.through_tmux;
+        if (d.picture.through_tmux) ++d.places_wanted;
     }
-    if (d.place_wanted) return;
+    if (d.places_told != d.places_wanted) return;
     pollfd writable{STDOUT_FILENO, POLLOUT, 0};
     if (poll(&writable, 1, 0) != 1) return;   // backed up: skip this frame
 
@@ -170,8 +176,7 @@ bool open_terminal(const char** why)
     drawing = std::make_unique<TerminalDrawing>();
     TerminalDrawing& d = *drawing;
     d.picture = terminal_choose_picture();
-    d.outside_left = d.picture.outside_left;
-    d.outside_top = d.picture.outside_top;
+    d.outside = place_word(d.picture.outside_left, d.picture.outside_top);
     lay_out(d, terminal_size());
     terminal_pacing_start(draw);   // after the terminal's put-back was hooked: stopped at exit before it runs
     return true;
@@ -190,14 +195,12 @@ void present_terminal(const uint8_t* frame, const uint8_t* dac, uint64_t) { term
 
 unsigned poll_terminal(int timeout_ms, uint64_t)
 {
-    if (drawing && drawing->place_wanted) {
+    if (drawing && drawing->places_told != drawing->places_wanted) {
         TerminalDrawing& d = *drawing;
+        const unsigned wanted = d.places_wanted;   // a change after this is asked for at the next poll
         int left = 0, top = 0;
-        if (terminal_ask_pane_place(&left, &top)) {
-            d.outside_left = left;
-            d.outside_top = top;
-        }
-        d.place_wanted = false;
+        if (terminal_ask_pane_place(&left, &top)) d.outside = place_word(left, top);
+        d.places_told = wanted;
     }
     stdin_keys_poll(timeout_ms);
     return 0;
