@@ -95,8 +95,11 @@ void graphics_to(const TerminalDrawing& d, std::string& out, int row, int col, c
 {
     char at[32];
     if (!d.picture.through_tmux) {
-        if (row >= 0) std::snprintf(at, sizeof at, "\x1b[%d;%dH", row + 1, col + 1);
-        out += (row >= 0 ? at : "") + graphics;
+        if (row >= 0) {
+            std::snprintf(at, sizeof at, "\x1b[%d;%dH", row + 1, col + 1);
+            out += at;
+        }
+        out += graphics;
         return;
     }
     const uint64_t place = d.outside;
