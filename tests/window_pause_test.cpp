@@ -76,6 +76,8 @@ TEST(WindowPause, TheKeyThatEndsItIsSwallowed)
         {"Up ends it, neither its 0 nor its scan code passed on", {{SDLK_PAUSE, ""}, {SDLK_UP, ""}}, {{SDLK_UP, ""}},
          {0, 72}},
         {"Escape ends it and does not end the program", {{SDLK_PAUSE, ""}, {SDLK_ESCAPE, ""}}, {{SDLK_c, "c"}}, {'c'}},
+        {"keys typed after the one that ends it, waiting already, arrive", {{SDLK_PAUSE, ""}, {SDLK_a, "a"}, {SDLK_b, "b"},
+         {SDLK_c, "c"}}, {}, {'b', 'c'}},
     };
     for (const Case& c : cases) {
         std::vector<int> reached;

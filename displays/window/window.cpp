@@ -175,7 +175,11 @@ void pause_until_key()
         }
         if (e.type == SDL_WINDOWEVENT) window_event(e.window);
         if (e.type == SDL_KEYDOWN && !e.key.repeat && !modifier(e.key.keysym.sym)) {
-            SDL_FlushEvent(SDL_TEXTINPUT);   // the key's character, if it has one
+            // The key's character, if it has one, comes next; keys typed
+            // after it, already waiting, go on to the program.
+            SDL_Event next;
+            if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT)
+                SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
             break;
         }
     }
