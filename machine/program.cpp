@@ -3,6 +3,8 @@
 // command line it cannot take. The settings it lists are those the program
 // read at start-up, its host's among them.
 #include <globe/program.h>
+
+#include <globe/facts.h>
 #include <globe/settings.h>
 
 #include <cstdio>
@@ -14,6 +16,12 @@ void print_command(FILE* to, const ProgramText& text)
 {
     std::fprintf(to, "%s%s%s", text.name, *text.arguments ? " " : "", text.arguments);
 }
+}
+
+std::string program_screen()
+{
+    return std::to_string(pc_screen_width) + " x " + std::to_string(pc_screen_height) + ", " +
+           std::to_string(pc_dac_colours) + "-colour screen";
 }
 
 bool program_answered(int argc, char** argv, const ProgramText& text)

@@ -17,8 +17,7 @@
 namespace {
 const std::string about =
     "Computes a plasma anew every frame and shows it in shades of blue on a globe\n"
-    "turning at the top of a " + std::to_string(pc_screen_width) + " x " + std::to_string(pc_screen_height) + ", " +
-    std::to_string(pc_dac_colours) + "-colour screen, as a VGA card showed\n"
+    "turning at the top of a " + program_screen() + ", as a VGA card showed\n"
     "it, until a key is pressed.\n";
 const ProgramText text = {"plasmaglobe", "", about.c_str(), "6 plasmaglobe"};
 }

@@ -17,8 +17,7 @@
 namespace {
 const std::string about =
     "Shows the image NAME.raw in the colours of NAME.pal on a globe turning at the\n"
-    "top of a " + std::to_string(pc_screen_width) + " x " + std::to_string(pc_screen_height) + ", " +
-    std::to_string(pc_dac_colours) + "-colour screen, as a VGA card showed it, until Escape\n"
+    "top of a " + program_screen() + ", as a VGA card showed it, until Escape\n"
     "is pressed. rawconv makes the pair from a PNG, JPEG, BMP, GIF or TGA picture.\n";
 const ProgramText text = {"rawglobe", "NAME", about.c_str(), "6 rawglobe"};
 }

@@ -150,19 +150,22 @@ SphereMap sphere_build(int16_t w, int16_t h)
         for (int k = n - 1; k >= 0; --k) map.across.push_back(static_cast<int16_t>(-o[k]));
         for (int k = 1; k < n; ++k) map.across.push_back(o[k]);
         map.across.resize(at + pixels.count);
-        map.spans.push_back({static_cast<int16_t>(i), static_cast<int16_t>(pixels.count), pixels.start, at,
-                             static_cast<int16_t>(-o[n - 1])});
-        for (int j = at; j < at + pixels.count; ++j)
-            map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
+        // Each path's cut only where a build has the path that draws from it.
+        if constexpr (pc_target_arm64) {
+            map.spans.push_back({static_cast<int16_t>(i), static_cast<int16_t>(pixels.count), pixels.start, at,
+                                 static_cast<int16_t>(-o[n - 1])});
+            for (int j = at; j < at + pixels.count; ++j)
+                map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
+        }
         const Row row = {pixels.start, pixels.count, at, map.row_start[i]};
         add_pieces(&map, row);
-        chunks.add(map, row, &map.chunk_runs);
-        slices.add(map, row, &map.slice_runs);
+        if constexpr (pc_target_x86_64) chunks.add(map, row, &map.chunk_runs);
+        if constexpr (pc_target_wasm128) slices.add(map, row, &map.slice_runs);
     }
-    chunks.put(&map.chunks, &map.chunk_lanes, map.chunk_ends);
-    slices.put(&map.slices, &map.slice_lanes, map.slice_ends);
+    if constexpr (pc_target_x86_64) chunks.put(&map.chunks, &map.chunk_lanes, map.chunk_ends);
+    if constexpr (pc_target_wasm128) slices.put(&map.slices, &map.slice_lanes, map.slice_ends);
     map.across.resize(map.across.size() + sphere_across_spare);
-    map.across_low.resize(map.across.size());
+    if constexpr (pc_target_arm64) map.across_low.resize(map.across.size());
     return map;
 }
 

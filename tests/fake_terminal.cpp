@@ -143,10 +143,17 @@ void FakeTerminal::take(const char* bytes, size_t n, bool reply)
 
 void FakeTerminal::send_due()
 {
+    // Whether the question of `d` is in `shown`, looked for only in what
+    // came since the last look (and the end of that, which it may begin).
+    auto asked = [&](Due& d) {
+        const std::string& q = d.reply.on.empty() ? question : d.reply.on;
+        const size_t from = d.searched >= q.size() ? d.searched - (q.size() - 1) : 0;
+        d.searched = shown.size();
+        return shown.find(q, from) != std::string::npos;
+    };
     for (Due& d : due_)
         while (d.sent < d.reply.times &&
-               ((d.next_frame < 0 && shown.find(d.reply.on.empty() ? question : d.reply.on) != std::string::npos) ||
-                (d.next_frame >= 0 && frames_ >= d.next_frame))) {
+               ((d.next_frame < 0 && asked(d)) || (d.next_frame >= 0 && frames_ >= d.next_frame))) {
             type(d.reply.what);
             ++d.sent;
             d.next_frame = (d.next_frame < 0 ? frames_ : d.next_frame) + d.reply.every_frames;

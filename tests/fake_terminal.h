@@ -112,6 +112,7 @@ private:
         Reply reply;
         int sent = 0;
         int next_frame = 0;   // the frame count it is due at; -1: at the question
+        size_t searched = 0;  // `shown` looked through for its question up to here
     };
     std::vector<Due> due_;
     int frames_ = 0;

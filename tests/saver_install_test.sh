@@ -24,7 +24,7 @@ out=$3
 debs=$4
 fail() {
   echo "FAIL: $*"
-  tail -n 30 "$tmp/daemon.log" "$tmp/settings.log" 2>/dev/null | grep -v 'pref changed' || true
+  tail -n 30 "$work/daemon.log" "$work/settings.log" 2>/dev/null | grep -v 'pref changed' || true
   exit 1
 }
 if [ "$(id -u)" -ne 0 ]; then
@@ -54,14 +54,13 @@ bin=$build/bin
 . "$(dirname "$0")/xvfb.sh" 1280x720x24
 . "$(dirname "$0")/waits.sh"
 . "$(dirname "$0")/saver_looks.sh"
-tmp=$work
-chmod 755 "$tmp"   # for the screensaver's own user
-home=$tmp/home
+chmod 755 "$work"   # for the screensaver's own user
+home=$work/home
 mkdir "$home"
 chown nobody "$home"
 dialog=$(realpath "$(dirname "$0")/settings_dialog.py")
-cp "$dialog" "$tmp/settings_dialog.py"   # where nobody can read it
-chmod 755 "$tmp/settings_dialog.py"
+cp "$dialog" "$work/settings_dialog.py"   # where nobody can read it
+chmod 755 "$work/settings_dialog.py"
 
 # The user's session bus, for the settings dialog's accessibility.
 bus=$(runuser -u nobody -- dbus-daemon --session --fork --print-address=1 --print-pid=1 --address="unix:path=$home/bus")
@@ -84,37 +83,40 @@ link_line=$(readme_lines 'sudo ln -s .*globesaver\.xml .*')
 daemon_shows() {   # WHAT COLUMNS ROWS [FOOT]
   local what=$1
   shift
-  "${as_user[@]}" xscreensaver -no-splash -verbose >"$tmp/daemon.log" 2>&1 &
+  "${as_user[@]}" xscreensaver -no-splash -verbose >"$work/daemon.log" 2>&1 &
   local daemon=$!
   wait_long "${as_user[@]}" xscreensaver-command -time >/dev/null 2>&1 || fail "$what: XScreenSaver did not start"
   "${as_user[@]}" xscreensaver-command -activate >/dev/null || fail "$what: xscreensaver-command -activate"
-  hack_pid() { sed -n 's/.*forked "[^"]*globesaver [^"]*" in pid \([0-9]*\).*/\1/p' "$tmp/daemon.log" | tail -n 1; }
+  hack_pid() { sed -n 's/.*forked "[^"]*globesaver [^"]*" in pid \([0-9]*\).*/\1/p' "$work/daemon.log" | tail -n 1; }
   hack_forked() { [ -n "$(hack_pid)" ]; }
-  wait_long hack_forked || fail "$what: XScreenSaver did not run globesaver: $(grep -i 'globesaver' "$tmp/daemon.log")"
+  wait_long hack_forked || fail "$what: XScreenSaver did not run globesaver: $(grep -i 'globesaver' "$work/daemon.log")"
   wait_lit root
   look root 1
   local why
   why=$(placed 1280 720 "$@") || fail "$what: XScreenSaver's screen: $why"
-  cp "$tmp/look.png" "$out/$what.png"
-  kill -0 "$(hack_pid)" 2>/dev/null || fail "$what: globesaver ended: $(grep "$(hack_pid)" "$tmp/daemon.log")"
+  cp "$work/look.png" "$out/$what.png"
+  kill -0 "$(hack_pid)" 2>/dev/null || fail "$what: globesaver ended: $(grep "$(hack_pid)" "$work/daemon.log")"
   "${as_user[@]}" xscreensaver-command -deactivate >/dev/null || fail "$what: xscreensaver-command -deactivate"
   local hack
   hack=$(hack_pid)
   wait_long sh -c "! kill -0 $hack 2>/dev/null" || fail "$what: globesaver kept running after XScreenSaver deactivated"
-  if grep -E 'abnormally|unexpectedly|crashed|not installed' "$tmp/daemon.log" | grep globesaver; then
+  if grep -E 'abnormally|unexpectedly|crashed|not installed' "$work/daemon.log" | grep globesaver; then
     fail "$what: XScreenSaver reported the above"
   fi
   "${as_user[@]}" xscreensaver-command -exit >/dev/null 2>&1 || true
   wait "$daemon" 2>/dev/null || true
 }
 
+# The preview window the settings dialog made last, as its log names it.
+latest_preview() { sed -n 's/.*XSCREENSAVER_WINDOW=\(0x[0-9A-Fa-f]*\).*/\1/p' "$work/settings.log" | tail -n 1; }
+
 # xscreensaver-settings with Globe selected in its list, its title read,
 # its preview showing the globe of COLUMNS x ROWS, then the dialog's further steps
-# (settings_dialog.py) run on it; what they read goes to $tmp/dialog.
+# (settings_dialog.py) run on it; what they read goes to $work/dialog.
 settings_show() {   # WHAT COLUMNS ROWS STEPS...
   local what=$1 globe="$2 $3"
   shift 3
-  "${as_user[@]}" xscreensaver-settings --debug >"$tmp/settings.log" 2>&1 &
+  "${as_user[@]}" xscreensaver-settings --debug >"$work/settings.log" 2>&1 &
   local settings=$!
   dialog_steps "$what" select Globe
   said "title: Globe" "$what"
@@ -122,10 +124,10 @@ settings_show() {   # WHAT COLUMNS ROWS STEPS...
   # it draws and is still the latest.
   local preview size why
   for _ in $(seq 20); do
-    preview=$(sed -n 's/.*XSCREENSAVER_WINDOW=\(0x[0-9A-Fa-f]*\).*/\1/p' "$tmp/settings.log" | tail -n 1)
+    preview=$(latest_preview)
     if [ -n "$preview" ] && size=$(xwininfo -id "$preview" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }') &&
-       "$build/bin/xgrab" "$preview" 1 >"$tmp/samples" 2>/dev/null &&
-       [ "$preview" = "$(sed -n 's/.*XSCREENSAVER_WINDOW=\(0x[0-9A-Fa-f]*\).*/\1/p' "$tmp/settings.log" | tail -n 1)" ] &&
+       "$bin/xgrab" "$preview" 1 >"$work/samples" 2>/dev/null &&
+       [ "$preview" = "$(latest_preview)" ] &&
        why=$(placed $size $globe); then
       break
     fi
@@ -134,25 +136,25 @@ settings_show() {   # WHAT COLUMNS ROWS STEPS...
   done
   [ -z "$why" ] || fail "$what: the preview ($size): $why"
   [ $# -eq 0 ] || dialog_steps "$what" "$@"
-  "$build/bin/xgrab" root 0.05 "$out/$what-settings.png" >/dev/null 2>&1 || true   # to look at
+  "$bin/xgrab" root 0.05 "$out/$what-settings.png" >/dev/null 2>&1 || true   # to look at
   kill "$settings"
   wait "$settings" 2>/dev/null || true
 }
 dialog_steps() {   # WHAT STEPS...
   local what=$1
   shift
-  "${as_user[@]}" python3 "$tmp/settings_dialog.py" "$@" >"$tmp/dialog" 2>"$tmp/dialog.err" ||
-    fail "$what: in the settings dialog: $(cat "$tmp/dialog.err")"
+  "${as_user[@]}" python3 "$work/settings_dialog.py" "$@" >"$work/dialog" 2>"$work/dialog.err" ||
+    fail "$what: in the settings dialog: $(cat "$work/dialog.err")"
 }
-said() { grep -qxF -- "$1" "$tmp/dialog" || fail "$2: the settings dialog shows no '$1': $(cat "$tmp/dialog")"; }
+said() { grep -qxF -- "$1" "$work/dialog" || fail "$2: the settings dialog shows no '$1': $(cat "$work/dialog")"; }
 # The page read: its title, its three choices, its command line.
 page_read() {   # WHAT COMMAND
   for choice in "The plasma globe" "The Earth" "A picture of your own"; do said "choice: $choice" "$1"; done
   said "command: $2 --root --show plasma" "$1"
 }
 
-globe_make() { make -s -C "$src" -o build BUILD="$(realpath --relative-to="$src" "$build")" "$@" >"$tmp/make.log" 2>&1 ||
-                 { cat "$tmp/make.log"; fail "make $*"; }; }
+globe_make() { make -s -C "$src" -o build BUILD="$(realpath --relative-to="$src" "$build")" "$@" >"$work/make.log" 2>&1 ||
+                 { cat "$work/make.log"; fail "make $*"; }; }
 
 # --- make install PREFIX=~/.local, as the user: the README's line with
 # the path of the user's home; no page is read, the command line shows.
@@ -165,7 +167,7 @@ xscreensaver_settings "$home" "$line" nobody
 daemon_shows local $plasma_globe
 settings_show local $plasma_globe open
 said "command: $home/.local/libexec/xscreensaver/globesaver --root" "~/.local"
-grep -q '^choice: The Earth$' "$tmp/dialog" && fail "~/.local: a settings page was read, which the README says is not"
+grep -q '^choice: The Earth$' "$work/dialog" && fail "~/.local: a settings page was read, which the README says is not"
 globe_make uninstall PREFIX="$home/.local"
 
 # --- make install to /usr/local, and the page linked as the README says.
@@ -185,7 +187,7 @@ globe_make uninstall PREFIX=/usr/local
 shopt -s nullglob
 packages=("$debs"/globe_*.deb)
 [ ${#packages[@]} -eq 1 ] || fail "no one package globe in $debs: ${packages[*]}"
-apt-get install -y -q --no-install-recommends "${packages[0]}" >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; fail "apt-get install"; }
+apt-get install -y -q --no-install-recommends "${packages[0]}" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install"; }
 line=$(line_for '"Globe"  globesaver ')
 [ -n "$line" ] || fail "README.md has no programs: line for the package"
 xscreensaver_settings "$home" "$line" nobody
@@ -199,5 +201,5 @@ settings_show package-earth $earth_globe open choose "A picture of your own" sav
 grep -qE '^[[:space:]]*"Globe"[[:space:]]+globesaver --root --show picture[[:space:]]' "$home/.xscreensaver" ||
   fail "the dialog saved: $(grep globesaver "$home/.xscreensaver")"
 daemon_shows package-no-picture $earth_globe foot
-apt-get remove -y -q globe >"$tmp/apt.log" 2>&1 || { cat "$tmp/apt.log"; fail "apt-get remove"; }
+apt-get remove -y -q globe >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get remove"; }
 echo "saver install test passed"

@@ -9,6 +9,7 @@
 #include "captures/capture.h"
 #include "display.h"
 #include "captures/recorder.h"
+#include "captures/capture_writer.h"
 #include "captures/screenshot.h"
 #include "tests/gif_read.h"
 #include "tests/png_read.h"
@@ -70,7 +71,7 @@ TEST(ScreenshotKey, TheFramesGoOnWhileItIsWritten)
     std::memcpy(pc_vram(), frame(0).data(), 64000);
     pc_kbhit();
 
-    screenshot_hold(true);
+    capture_writer_hold(true);
     testing::internal::CaptureStderr();
     capture_commands(command_screenshot, frame(0).data(), dac().data(), pc_clock_ns());
     uint64_t pressed_ns = pc_clock_ns();
@@ -80,8 +81,8 @@ TEST(ScreenshotKey, TheFramesGoOnWhileItIsWritten)
         EXPECT_EQ(pc_clock_ns() - pressed_ns, uint64_t(k) * frame_ns) << "frame " << k << " is late";
     }
     EXPECT_EQ(std::filesystem::file_size("globe-0001.png"), 0u) << "the screenshot was written before the frames went on";
-    screenshot_hold(false);
-    screenshot_wait();
+    capture_writer_hold(false);
+    capture_writer_wait();
     std::string err = testing::internal::GetCapturedStderr();
     recorder_stop(pc_clock_ns() + frame_ns);
     pc_bios_set_mode(0x03);
@@ -109,7 +110,7 @@ TEST(ScreenshotKey, AWriteThatFailsIsOneLineAndGivesTheNameBack)
         FileSizeLimit small(100);
         testing::internal::CaptureStderr();
         capture_commands(command_screenshot, frame(3).data(), dac().data(), 0);
-        screenshot_wait();
+        capture_writer_wait();
         err = testing::internal::GetCapturedStderr();
     }
 
@@ -118,7 +119,7 @@ TEST(ScreenshotKey, AWriteThatFailsIsOneLineAndGivesTheNameBack)
     EXPECT_EQ(files_in(dir), std::vector<std::string>{}) << "neither the screenshot nor a temporary file";
     testing::internal::CaptureStderr();
     capture_commands(command_screenshot, frame(3).data(), dac().data(), 0);
-    screenshot_wait();
+    capture_writer_wait();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(program_name()) + ": screenshot written to globe-0001.png\n");
     EXPECT_EQ(files_in(dir), std::vector<std::string>{"globe-0001.png"});
 }
@@ -153,7 +154,7 @@ TEST(CaptureKeys, AFileAlreadyThereIsNeverOverwritten)
             pc_kbhit();
             capture_commands(c.command, frame(2).data(), dac().data(), pc_clock_ns() + frame_ns);
         }
-        screenshot_wait();
+        capture_writer_wait();
         std::string err = testing::internal::GetCapturedStderr();
         pc_bios_set_mode(0x03);
 

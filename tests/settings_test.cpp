@@ -82,6 +82,8 @@ const std::string forty(40, 'x');
 
 const std::string window_accepts =
     " is not valid: root, or an X window's id (decimal, or hexadecimal after 0x), with GLOBE_VIDEO unset or window";
+const std::string capture_accepts =
+    " is not valid: 320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960";
 const std::string keys_accept =
     " is not valid: POLL:CODE[,POLL:CODE...] with polls from 1 in order and codes from 0 to 255";
 
@@ -159,11 +161,11 @@ struct Case {
     {"", "GLOBE_CAPTURE=960x720", true, "3"},
     {"the largest", "GLOBE_CAPTURE=1280x960", true, "4"},
     {"4:3, but a size no whole scale gives", "GLOBE_CAPTURE=800x600", false,
-     "GLOBE_CAPTURE=800x600 is not valid: 320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960"},
+     "GLOBE_CAPTURE=800x600" + capture_accepts},
     {"larger than the largest", "GLOBE_CAPTURE=1600x1200", false,
-     "GLOBE_CAPTURE=1600x1200 is not valid: 320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960"},
+     "GLOBE_CAPTURE=1600x1200" + capture_accepts},
     {"a scale is no size", "GLOBE_CAPTURE=4", false,
-     "GLOBE_CAPTURE=4 is not valid: 320x200 (the screen's own), or 4:3 at 320x240, 640x480, 960x720 or 1280x960"},
+     "GLOBE_CAPTURE=4" + capture_accepts},
 
     {"not set, a window of its own", "GLOBE_WINDOW=", true, "own"},
     {"the root window, as 0", "GLOBE_WINDOW=root", true, "window 0"},

@@ -38,6 +38,17 @@ uint8_t* noisy_texture()
     return block;
 }
 
+// A 64 KiB block patterned, so that a byte the work should not have
+// touched shows; and the block's hash, as 16-bit words.
+void patterned(uint8_t* block)
+{
+    for (int i = 0; i < 65536; ++i) block[i] = uint8_t(i * 7);
+}
+void add_block(Hash* hash, const uint8_t* block)
+{
+    for (int i = 0; i < 65536; i += 2) hash->add(uint16_t(block[i] | block[i + 1] << 8));
+}
+
 // The whole of display memory after drawing on a patterned one, which
 // shows any pixel the draw should not have touched, in the screen frame or
 // past it. The phases include the int16 extremes, which wrap the 16-bit
@@ -47,10 +58,9 @@ uint64_t frames_hash(const SphereMap& map, int w)
     static uint8_t* const texture = noisy_texture();
     Hash frames;
     for (int phase : {0, 1, w / 3, w / 2, w - 1, 32767, -32768}) {
-        uint8_t* screen = pc_vram();
-        for (int i = 0; i < 65536; ++i) screen[i] = uint8_t(i * 7);
+        patterned(pc_vram());
         sphere_draw(map, texture, int16_t(phase));
-        for (int i = 0; i < 65536; i += 2) frames.add(uint16_t(screen[i] | screen[i + 1] << 8));
+        add_block(&frames, pc_vram());
     }
     return frames.value;
 }
@@ -65,10 +75,10 @@ void print_plasmas()
     for (int i = 0; i < 256; ++i) wave_table[i] = uint8_t(i * 167 + 13);
     for (int k = 0; k < 256; ++k) {
         phase1 = uint8_t(k), phase2 = uint8_t(255 - k), phase3 = uint8_t(k * 7 + 3), phase4 = uint8_t(k * 29 + 11);
-        for (int i = 0; i < 65536; ++i) texture[i] = uint8_t(i * 7);
+        patterned(texture);
         render_plasma();
         Hash block;
-        for (int i = 0; i < 65536; i += 2) block.add(uint16_t(texture[i] | texture[i + 1] << 8));
+        add_block(&block, texture);
         std::printf("plasma %d %d %d %d: %016llx\n", phase1, phase2, phase3, phase4,
                     static_cast<unsigned long long>(block.value));
     }

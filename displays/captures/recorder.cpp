@@ -50,7 +50,9 @@ struct Recording {
     // by frames that come sooner than the shortest delay after that.
     bool shown_any = false;
     int64_t shown_cs = 0, last_cs = 0;
-    Picture shown;
+    // `shown` and `image` are held apart from the recording, so that the
+    // one becoming the other is an exchange of pointers, not of frames.
+    std::unique_ptr<Picture> shown = std::make_unique<Picture>();
     // While the first picture lasts: that picture, and the palette of the
     // latest frame to show it, which becomes the global colour table.
     bool first_lasts = true;
@@ -59,7 +61,7 @@ struct Recording {
     // The image to be written next and its time so far.
     bool image_held = false;
     unsigned image_cs = 0;
-    Picture image;
+    std::unique_ptr<Picture> image = std::make_unique<Picture>();
 };
 
 std::unique_ptr<Recording> active;
@@ -115,7 +117,7 @@ void abandon(const char* why)
 // the next frames are compared with.
 bool write_image(Recording& r)
 {
-    return gif_encoder_add(r.gif, r.image.frame.data(), r.image.palette.data(), r.image_cs, &r.why);
+    return gif_encoder_add(r.gif, r.image->frame.data(), r.image->palette.data(), r.image_cs, &r.why);
 }
 
 // The frame shown was shown for `cs`: the one rule of the recording's
@@ -141,7 +143,7 @@ bool shown_for(Recording& r, uint64_t cs)
     }
     cs = std::max(cs, least);   // a first frame shown for less is also the last: it still shows
     if (!r.image_held ||
-        !gif_same_picture(r.shown.frame.data(), r.shown.palette.data(), r.image.frame.data(), r.image.palette.data())) {
+        !gif_same_picture(r.shown->frame.data(), r.shown->palette.data(), r.image->frame.data(), r.image->palette.data())) {
         if (r.image_held && !write_image(r)) return false;
         std::swap(r.image, r.shown);
         r.image_held = true;
@@ -271,8 +273,8 @@ void recorder_frame(const uint8_t* frame, const uint8_t* palette, uint64_t ns)
         if (!shown_for(r, uint64_t(cs - r.shown_cs))) return abandon(r.why);
         r.shown_any = false;
     }
-    std::memcpy(r.shown.frame.data(), frame, r.shown.frame.size());
-    std::memcpy(r.shown.palette.data(), palette, r.shown.palette.size());
+    std::memcpy(r.shown->frame.data(), frame, r.shown->frame.size());
+    std::memcpy(r.shown->palette.data(), palette, r.shown->palette.size());
     if (!r.shown_any) {
         r.shown_any = true;
         r.shown_cs = cs;

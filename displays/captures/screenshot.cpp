@@ -69,7 +69,7 @@ void take(const Shot& shot)
 
 bool screenshot_write(const std::string& path, int scale, const uint8_t* pixels, const uint8_t* dac)
 {
-    screenshot_wait();
+    capture_writer_wait();
     return write_png(path, scale, pixels, dac);
 }
 
@@ -82,7 +82,3 @@ void screenshot_start(const std::string& path, int scale, const uint8_t* pixels,
     std::memcpy(shot->dac.data(), dac, shot->dac.size());
     capture_writer_queue([shot] { take(*shot); });
 }
-
-void screenshot_wait() { capture_writer_wait(); }
-
-void screenshot_hold(bool held) { capture_writer_hold(held); }

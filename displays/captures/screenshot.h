@@ -22,9 +22,6 @@ bool screenshot_write(const std::string& path, int scale, const uint8_t* pixels,
 // went, or why it could not be written, in which case the name is given
 // back (removed).
 void screenshot_start(const std::string& path, int scale, const uint8_t* pixels, const uint8_t* dac);
-// Returns once every screenshot started is written or has failed.
-void screenshot_wait();
-
-// For tests: while held, the writer's thread starts no screenshot (until
-// the program exits).
-void screenshot_hold(bool held);
+// Screenshots are written on the captures' thread: capture_writer_wait
+// returns once every one started is written or has failed, and a test
+// holds them back with capture_writer_hold (capture_writer.h).

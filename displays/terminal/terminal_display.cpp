@@ -104,7 +104,7 @@ void graphics_to(const TerminalDrawing& d, std::string& out, int row, int col, c
     }
     const uint64_t place = d.outside;
     if (row >= 0) std::snprintf(at, sizeof at, "\x1b[%d;%dH", int(place >> 32) + row + 1, int(uint32_t(place)) + col + 1);
-    terminal_through_tmux((row >= 0 ? at : "") + graphics, out);
+    terminal_through_tmux(row >= 0 ? at : "", graphics, out);
 }
 
 // The picture laid out for the terminal's size `ws`, kitty's images taken

@@ -39,9 +39,9 @@ TerminalLayout terminal_lay_out(const TerminalPicture& picture, const winsize& w
     int cell_w = ws.ws_xpixel ? ws.ws_xpixel / ws.ws_col : picture.told_cell_w;
     int cell_h = ws.ws_ypixel ? ws.ws_ypixel / ws.ws_row : picture.told_cell_h;
     int rows = terminal_graphics_rows(ws.ws_row, mode == CHAFA_PIXEL_MODE_SIXELS && !picture.last_row_drawn);
+    const int graphics_cell_w = cell_w ? cell_w : guessed_cell_w, graphics_cell_h = cell_h ? cell_h : guessed_cell_h;
     layout.drawn_mode = mode;
-    if (mode != CHAFA_PIXEL_MODE_SYMBOLS &&
-        !terminal_graphics_believable(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w, cell_h ? cell_h : guessed_cell_h))
+    if (mode != CHAFA_PIXEL_MODE_SYMBOLS && !terminal_graphics_believable(ws.ws_col, rows, graphics_cell_w, graphics_cell_h))
         layout.drawn_mode = CHAFA_PIXEL_MODE_SYMBOLS;
     if (layout.drawn_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
         float font_ratio = terminal_cell_believable(cell_w, cell_h) ? float(cell_w) / float(cell_h) : 0.5f;
@@ -49,8 +49,7 @@ TerminalLayout terminal_lay_out(const TerminalPicture& picture, const winsize& w
         chafa_calc_canvas_geometry(320, 240, &w, &h, font_ratio, TRUE, FALSE);
         terminal_cells_layout(picture.info, picture.canvas_mode, w, h, (ws.ws_col - w) / 2, (ws.ws_row - h) / 2);
     } else {
-        layout.graphics = terminal_graphics_lay_out(ws.ws_col, rows, cell_w ? cell_w : guessed_cell_w,
-                                                    cell_h ? cell_h : guessed_cell_h);
+        layout.graphics = terminal_graphics_lay_out(ws.ws_col, rows, graphics_cell_w, graphics_cell_h);
     }
     return layout;
 }

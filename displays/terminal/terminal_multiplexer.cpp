@@ -93,13 +93,14 @@ TmuxClient terminal_tmux_client()
     return client;
 }
 
-void terminal_through_tmux(const std::string& sequence, std::string& out)
+void terminal_through_tmux(std::string_view head, std::string_view sequence, std::string& out)
 {
-    out.reserve(out.size() + sequence.size() + 16);
+    out.reserve(out.size() + head.size() + sequence.size() + 16);
     out += "\x1bPtmux;";
-    for (char c : sequence) {
-        if (c == '\x1b') out += '\x1b';
-        out += c;
-    }
+    for (std::string_view part : {head, sequence})
+        for (char c : part) {
+            if (c == '\x1b') out += '\x1b';
+            out += c;
+        }
     out += "\x1b\\";
 }

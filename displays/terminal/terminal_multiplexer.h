@@ -14,6 +14,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 enum class Multiplexer { none, tmux, screen };
 
@@ -31,6 +32,6 @@ struct TmuxClient {
 };
 TmuxClient terminal_tmux_client();
 
-// Appends `sequence` to `out` wrapped in tmux's passthrough (DCS tmux; ...
-// ST, its Escapes doubled).
-void terminal_through_tmux(const std::string& sequence, std::string& out);
+// Appends `head` and then `sequence` to `out` wrapped in one of tmux's
+// passthroughs (DCS tmux; ... ST, their Escapes doubled).
+void terminal_through_tmux(std::string_view head, std::string_view sequence, std::string& out);

@@ -238,7 +238,7 @@ void ask_tmux_and_outside(const std::string& own, const std::string& outside, Te
     ask_and_wait(cursor_home + own + attributes_query, &told->own);
     if (!told->own.answered || (client.known && !client.passthrough)) return;
     std::string through;
-    terminal_through_tmux(outside + cursor_place_query + attributes_query, through);
+    terminal_through_tmux("", outside + cursor_place_query + attributes_query, through);
     ask_and_wait(through, &told->outside, client.known ? terminal_outside_wait_ms : terminal_answers_wait_ms);
 }
 }

@@ -94,7 +94,7 @@ bool window_open_video(const char** why)
 {
     const char* named = std::getenv("SDL_VIDEODRIVER");
     bool x11 = std::getenv("DISPLAY"), wayland = std::getenv("WAYLAND_DISPLAY");
-    if (!window_desktop_named()) {
+    if (!named && !x11 && !wayland) {   // as window_desktop_named, from what is read here
         *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }

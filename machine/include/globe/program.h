@@ -8,12 +8,18 @@
 //   if (argc != 2) return program_usage_error(text);
 #pragma once
 
+#include <string>
+
 struct ProgramText {
     const char* name;        // "rawglobe"
     const char* arguments;   // "NAME", or "" for none
     const char* about;       // what it does, in a few lines each ending in "\n"
     const char* manual;      // what man takes to show it: "6 rawglobe"
 };
+
+// The screen the programs draw on, in words for their texts: "320 x 200,
+// 256-colour screen".
+std::string program_screen();
 
 // True when the only argument is --help (or -h) or --version, which has then
 // been answered.

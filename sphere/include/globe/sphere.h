@@ -89,6 +89,9 @@ struct SphereMap {
     // texel distances from their row's centre texel (-offset[i][n-1] ...
     // 0 ... offset[i][n-1], growing all the way).
     std::vector<int16_t> across;
+    // The cuts below are each made only in a build for the processor whose
+    // path draws from them (64-bit Arm; x86-64; WebAssembly), and empty
+    // elsewhere.
     // `spans`: each drawn row whole; `across_low`: the distances of
     // `across` from their row's leftmost pixel's, modulo 256 (both, and
     // `across`, end with sphere_across_spare more).
