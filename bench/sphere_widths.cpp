@@ -20,9 +20,10 @@
 namespace {
 std::vector<int> widths()
 {
-    // Narrower than 26 texels every set draws with the plain loops.
-    std::vector<int> w = {26, 32, 48};
-    for (int width = 64; width < sphere_max_width; width += 64) w.push_back(width);
+    // Narrower than 26 texels every set draws with the plain loops; up to
+    // about 115, where the rows are narrower than AVX2's chunks, AVX2 does.
+    std::vector<int> w = {26, 32, 48, 64, 80, 96, 112};
+    for (int width = 128; width < sphere_max_width; width += 64) w.push_back(width);
     w.push_back(sphere_max_width);
     return w;
 }
@@ -48,6 +49,10 @@ void sphere_widths_report(int rounds)
     std::printf(" fastest\n");
 
     std::string slower_at;
+    // Each set's widths where it takes longer than a narrower one, past
+    // what the rounds of the same loops differ by.
+    constexpr double same_loops = 1.05;
+    std::vector<std::string> behind(sets.size());
     for (int w : widths()) {
         const SphereMap map = sphere_build(int16_t(w), int16_t(std::min(32767, 65532 / w)));
         std::vector<Batch> cases;
@@ -73,10 +78,25 @@ void sphere_widths_report(int rounds)
             if (spread(over(ns[s], ns[fastest])).median < 1) fastest = s;
         std::printf(" %s\n", pc_vector_name(sets[fastest]));
         if (fastest != sets.size() - 1) slower_at.append(" ").append(std::to_string(w));
+        for (size_t s = 1; s < sets.size(); ++s)
+            for (size_t t = 0; t < s; ++t)
+                if (spread(over(ns[s], ns[t])).median > same_loops) {
+                    behind[s].append(" ").append(std::to_string(w));
+                    break;
+                }
     }
     const char* widest = pc_vector_name(sets.back());
     if (slower_at.empty()) std::printf("%s, the default, is the fastest at every width\n", widest);
     else std::printf("%s, the default, is not the fastest at the widths%s\n", widest, slower_at.c_str());
+    // A processor without the wider sets takes a narrower one by default.
+    for (size_t s = 1; s < sets.size(); ++s) {
+        if (behind[s].empty())
+            std::printf("%s is never more than %.0f %% slower than a narrower set\n", pc_vector_name(sets[s]),
+                        (same_loops - 1) * 100);
+        else
+            std::printf("%s is more than %.0f %% slower than a narrower set at the widths%s\n", pc_vector_name(sets[s]),
+                        (same_loops - 1) * 100, behind[s].c_str());
+    }
 
     pc_segment_free(texture);
     pc_vector_use(was);

@@ -51,9 +51,9 @@ GLOBE_AVX2 void draw_chunks(uint8_t* screen, const SpherePiece* chunk, const Sph
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), look_up<tables>(texture + first, index));
     }
 }
-}
 
-GLOBE_AVX2 void sphere_draw_avx2(const SphereMap& map, const uint8_t* texture, int16_t phase)
+// The chunks group by group, then the runs.
+GLOBE_AVX2 [[gnu::noinline]] void draw_chunks_and_runs(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
     uint8_t* const screen = pc_vram();
     const SpherePiece* chunks = map.chunks.data();
@@ -65,5 +65,15 @@ GLOBE_AVX2 void sphere_draw_avx2(const SphereMap& map, const uint8_t* texture, i
     for (const SphereRun& run : map.chunk_runs)
         sphere_texels(screen + run.start, map.across.data() + run.at, run.pixels,
                       static_cast<uint16_t>(run.base + phase), texture);
+}
+}
+
+void sphere_draw_avx2(const SphereMap& map, const uint8_t* texture, int16_t phase)
+{
+    // A sphere mostly of rows narrower than a chunk (a texture under about
+    // 115 texels wide) is drawn faster by the plain loops, whose pieces
+    // read a byte's distance for each pixel.
+    if (map.chunks.size() * 4 < map.chunk_runs.size()) return sphere_draw_plain(map, texture, phase);
+    draw_chunks_and_runs(map, texture, phase);
 }
 #endif

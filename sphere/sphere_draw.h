@@ -29,9 +29,19 @@ inline SphereRowPixels sphere_row_pixels(int i, int n)
 }
 
 // `count` pixels of a row, one at a time: texel distances `across` from
-// `base`, each index wrapping within the texture's 64 KiB.
+// `base`, each index wrapping within the texture's 64 KiB. The distances
+// grow along a row, so when its first and last texels lie inside the block
+// all of them do, and are read without the wrap.
 inline void sphere_texels(uint8_t* out, const int16_t* across, int count, uint16_t base, const uint8_t* texture)
 {
+    if (count > 0 && base + across[0] >= 0 && base + across[count - 1] <= 0xFFFF) {
+        const uint8_t* __restrict from = texture + base;
+        const int16_t* __restrict distance = across;
+        uint8_t* __restrict to = out;
+#pragma GCC unroll 8
+        for (int j = 0; j < count; ++j) to[j] = from[distance[j]];
+        return;
+    }
     for (int j = 0; j < count; ++j) out[j] = texture[static_cast<uint16_t>(base + across[j])];
 }
 
