@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// sphere_widths.cpp - the sphere draw at texture widths from 26 to 1143, with
+// sphere_widths.cpp - the sphere draw at texture widths from 32 to 1143, with
 // the loops of each vector set this processor has, taken in turns width by
 // width: on a texture as large as rawglobe takes (W x 65532/W texels of
 // noise), the phase moving on by one a draw as rawglobe's does. Each set is
@@ -20,9 +20,9 @@
 namespace {
 std::vector<int> widths()
 {
-    // Narrower than 26 texels every set draws with the plain loops; up to
+    // Narrower than 32 texels every set draws with the plain loops; up to
     // about 115, where the rows are narrower than AVX2's chunks, AVX2 does.
-    std::vector<int> w = {26, 32, 48, 64, 80, 96, 112};
+    std::vector<int> w = {32, 48, 64, 80, 96, 112};
     for (int width = 128; width < sphere_max_width; width += 64) w.push_back(width);
     w.push_back(sphere_max_width);
     return w;

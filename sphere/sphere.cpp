@@ -95,6 +95,23 @@ struct Cuts {
 
 // The windows of the 32-lane draw's groups of chunks (SphereMap::chunk_ends).
 constexpr int chunk_windows[] = {32, 64, 128};
+
+// Whether the 64-lane draw takes the row as chunks (SphereMap::
+// piece_rows_chunked): a row longer than a piece whose chunks' texels each
+// lie within 64, so that one 256-bit permute looks each chunk up. A
+// processor that does a 512-bit operation as two 256-bit ones draws such a
+// row's chunks faster than its pieces; a row of fewer pixels, or whose
+// texels lie further apart, it draws faster as pieces.
+bool chunked_by_64_lanes(const SphereMap& map, const Row& row)
+{
+    if (row.count <= sphere_piece_pixels) return false;
+    const int16_t* across = map.across.data() + row.at;
+    for (int j = 0; j < row.count; j += sphere_chunk_pixels) {
+        const int from = std::min(j, row.count - sphere_chunk_pixels);
+        if (across[from + sphere_chunk_pixels - 1] - across[from] >= chunk_windows[1]) return false;
+    }
+    return true;
+}
 }
 
 SphereMap sphere_build(int16_t w, int16_t h)
@@ -135,8 +152,7 @@ SphereMap sphere_build(int16_t w, int16_t h)
     }
 
     // The vector draws' rows, as the screen and the tables above give them.
-    Cuts<sphere_chunk_pixels, chunk_windows> chunks;
-    Cuts<sphere_slice_pixels, sphere_slice_windows> slices;
+    std::vector<Row> drawn;
     for (int i = 0; i < sphere_visible_rows(map); ++i) {
         const std::vector<int16_t>& o = map.offset[i];
         const int n = map.half_width[i];
@@ -157,13 +173,34 @@ SphereMap sphere_build(int16_t w, int16_t h)
             for (int j = at; j < at + pixels.count; ++j)
                 map.across_low.push_back(static_cast<uint8_t>(map.across[j] + o[n - 1]));
         }
-        const Row row = {pixels.start, pixels.count, at, map.row_start[i]};
-        add_pieces(&map, row);
-        if constexpr (pc_target_x86_64) chunks.add(map, row, &map.chunk_runs);
-        if constexpr (pc_target_wasm128) slices.add(map, row, &map.slice_runs);
+        drawn.push_back({pixels.start, pixels.count, at, map.row_start[i]});
     }
-    if constexpr (pc_target_x86_64) chunks.put(&map.chunks, &map.chunk_lanes, map.chunk_ends);
-    if constexpr (pc_target_wasm128) slices.put(&map.slices, &map.slice_lanes, map.slice_ends);
+    // The pieces, which every build draws, and the x86-64 and WebAssembly paths' cuts.
+    if constexpr (pc_target_x86_64) {
+        // The rows the 64-lane draw takes as chunks: their pieces last,
+        // their chunks first in their groups.
+        std::vector<bool> chunked(drawn.size());
+        for (size_t r = 0; r < drawn.size(); ++r) chunked[r] = chunked_by_64_lanes(map, drawn[r]);
+        for (size_t r = 0; r < drawn.size(); ++r)
+            if (!chunked[r]) add_pieces(&map, drawn[r]);
+        map.piece_rows_chunked = static_cast<int>(map.pieces.size());
+        Cuts<sphere_chunk_pixels, chunk_windows> chunks;
+        for (size_t r = 0; r < drawn.size(); ++r)
+            if (chunked[r]) add_pieces(&map, drawn[r]), chunks.add(map, drawn[r], &map.chunk_runs);
+        const int chunked_in[2] = {static_cast<int>(chunks.pieces[0].size()), static_cast<int>(chunks.pieces[1].size())};
+        for (size_t r = 0; r < drawn.size(); ++r)
+            if (!chunked[r]) chunks.add(map, drawn[r], &map.chunk_runs);
+        chunks.put(&map.chunks, &map.chunk_lanes, map.chunk_ends);
+        map.chunked_ends[0] = chunked_in[0];
+        map.chunked_ends[1] = map.chunk_ends[0] + chunked_in[1];
+    } else {
+        for (const Row& row : drawn) add_pieces(&map, row);
+    }
+    if constexpr (pc_target_wasm128) {
+        Cuts<sphere_slice_pixels, sphere_slice_windows> slices;
+        for (const Row& row : drawn) slices.add(map, row, &map.slice_runs);
+        slices.put(&map.slices, &map.slice_lanes, map.slice_ends);
+    }
     map.across.resize(map.across.size() + sphere_across_spare);
     if constexpr (pc_target_arm64) map.across_low.resize(map.across.size());
     return map;
@@ -181,9 +218,9 @@ static_assert(std::size(draws) == std::size(pc_vectors));
 void sphere_draw(const SphereMap& map, const uint8_t* texture, int16_t phase)
 {
     // A map not made by sphere_build lacks what the vector loops read; and
-    // a sphere of a few pieces (a texture under 26 texels wide, 17 pixels
-    // at most) takes the plain loops less time than the vector loops take
-    // to set about it.
-    if (map.pieces.size() <= 5) return sphere_draw_plain(map, texture, phase);
+    // a sphere of a few pieces (a texture under 32 texels wide, 33 pixels
+    // at most) takes the plain loops no more time than the vector loops
+    // take to set about it.
+    if (map.pieces.size() <= 7) return sphere_draw_plain(map, texture, phase);
     draws[static_cast<int>(pc_vector())](map, texture, phase);
 }

@@ -6,7 +6,9 @@
 // table, so that the draw is one loop of a few instructions a piece. A
 // piece whose lines would pass the end of the texture's block is loaded
 // only inside it, or, where its texels go on at the block's start, read a
-// pixel at a time.
+// pixel at a time. The rows that the map takes as chunks instead are drawn
+// 32 pixels at a time, each looked up in its 32 or 64 texels by one
+// 256-bit permute.
 #if defined(__x86_64__)
 #include "sphere_draw.h"
 
@@ -14,7 +16,7 @@
 
 #include <immintrin.h>
 
-#define GLOBE_AVX512VBMI [[gnu::target("avx512f,avx512bw,avx512vbmi,bmi2")]]
+#define GLOBE_AVX512VBMI [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")]]
 
 namespace {
 static_assert(sphere_piece_pixels == 64 && sphere_piece_texels == 128,
@@ -49,6 +51,29 @@ GLOBE_AVX512VBMI [[gnu::noinline]] void draw_piece_at_end(uint8_t* out, const Sp
     const __m512i high = _mm512_maskz_loadu_epi8(first_lanes(inside - 64), texture + first + 64);
     _mm512_mask_storeu_epi8(out, first_lanes(pixels), look_up(low, high, _mm512_load_si512(lanes.distance)));
 }
+
+// The chunks from `chunk` to `end`, whose texels lie within `window` (32
+// or 64) from the first one's: one or two 32-byte loads, one permute (of
+// the 32 given twice for the narrower window).
+template <int window>
+GLOBE_AVX512VBMI void draw_chunks(uint8_t* screen, const SpherePiece* chunk, const SpherePiece* end,
+                                  const SphereLanes<sphere_chunk_pixels>* lanes, const uint8_t* texture, int16_t phase)
+{
+    for (; chunk != end; ++chunk, ++lanes) {
+        const int first = static_cast<uint16_t>(chunk->texel + phase);
+        uint8_t* out = screen + chunk->start;
+        if (first > 0x10000 - window) [[unlikely]] {   // past the block's end the texels go on at its start
+            for (int k = 0; k < sphere_chunk_pixels; ++k)
+                out[k] = texture[static_cast<uint16_t>(first + lanes->distance[k])];
+            continue;
+        }
+        const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes->distance));
+        const __m256i* at = reinterpret_cast<const __m256i*>(texture + first);
+        const __m256i low = _mm256_loadu_si256(at), high = window == 32 ? low : _mm256_loadu_si256(at + 1);
+        const __m256i pixels = _mm256_permutex2var_epi8(low, index, high);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), pixels);
+    }
+}
 }
 
 // The texels are read in whole lines of 64, which cost less to load than
@@ -61,7 +86,9 @@ GLOBE_AVX512VBMI void sphere_draw_avx512vbmi(const SphereMap& map, const uint8_t
     uint8_t* const screen = pc_vram();
     const SphereLanes<sphere_piece_pixels>* lanes = map.piece_lanes.data();
     const int texture_line = static_cast<int>(reinterpret_cast<uintptr_t>(texture) & 63);
-    for (const SpherePiece& piece : map.pieces) {
+    const SpherePiece* const pieces_end = map.pieces.data() + map.piece_rows_chunked;
+    for (const SpherePiece* at_piece = map.pieces.data(); at_piece != pieces_end; ++at_piece) {
+        const SpherePiece& piece = *at_piece;
         const int first = static_cast<uint16_t>(piece.texel + phase);
         const int into_line = (texture_line + first) & 63, line = first - into_line;
         if (line < 0 || line > 0x10000 - 192) [[unlikely]] {
@@ -76,5 +103,11 @@ GLOBE_AVX512VBMI void sphere_draw_avx512vbmi(const SphereMap& map, const uint8_t
         _mm512_mask_storeu_epi8(screen + piece.start, _bzhi_u64(~0ull, static_cast<unsigned>(piece.pixels)),
                                 _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), near, far));
     }
+    const SpherePiece* chunks = map.chunks.data();
+    const SphereLanes<sphere_chunk_pixels>* chunk_lanes = map.chunk_lanes.data();
+    const int first_of_group_1 = map.chunk_ends[0];
+    draw_chunks<32>(screen, chunks, chunks + map.chunked_ends[0], chunk_lanes, texture, phase);
+    draw_chunks<64>(screen, chunks + first_of_group_1, chunks + map.chunked_ends[1], chunk_lanes + first_of_group_1,
+                    texture, phase);
 }
 #endif

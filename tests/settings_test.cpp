@@ -65,7 +65,8 @@ std::string vector_sets_here()
             break;
         }
     const bool avx2 = flags.count("avx2"), vbmi = flags.count("avx512f") && flags.count("avx512bw") &&
-                                                  flags.count("avx512vbmi") && flags.count("bmi2");
+                                                  flags.count("avx512vl") && flags.count("avx512vbmi") &&
+                                                  flags.count("bmi2");
     return avx2 && vbmi ? "off, avx2 or avx512vbmi" : avx2 ? "off or avx2" : vbmi ? "off or avx512vbmi" : "off";
 #elif defined(__aarch64__)
     return "off or neon";

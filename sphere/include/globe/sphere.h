@@ -113,6 +113,13 @@ struct SphereMap {
     std::vector<SphereLanes<sphere_chunk_pixels>> chunk_lanes;
     int chunk_ends[3] = {0, 0, 0};
     std::vector<SphereRun> chunk_runs;
+    // The 64-lane draw takes the pieces before `piece_rows_chunked`; the
+    // rows of the pieces after it, longer than a piece with every chunk's
+    // texels within 64, it takes as chunks instead, which come first in
+    // their groups: those of group 0 before chunked_ends[0], of group 1
+    // from chunk_ends[0] to chunked_ends[1]. The plain loops take all.
+    int piece_rows_chunked = 0;
+    int chunked_ends[2] = {0, 0};
     // `slices`, `slice_lanes`: the same of sphere_slice_pixels, grouped by
     // sphere_slice_windows, group g before slice_ends[g]. `slice_runs`:
     // the rows narrower than a slice.
