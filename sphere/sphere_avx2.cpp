@@ -43,8 +43,7 @@ GLOBE_AVX2 void draw_chunks(uint8_t* screen, const SpherePiece* chunk, const Sph
         const int first = static_cast<uint16_t>(chunk->texel + phase);
         uint8_t* out = screen + chunk->start;
         if (first > 0x10000 - 16 * tables) [[unlikely]] {   // past the block's end the texels go on at its start
-            for (int k = 0; k < sphere_chunk_pixels; ++k)
-                out[k] = texture[static_cast<uint16_t>(first + lanes->distance[k])];
+            sphere_wrapped_texels(out, lanes->distance, sphere_chunk_pixels, first, texture);
             continue;
         }
         const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes->distance));

@@ -43,7 +43,7 @@ GLOBE_AVX512VBMI [[gnu::noinline]] void draw_piece_at_end(uint8_t* out, const Sp
                                                           int pixels, int first, const uint8_t* texture)
 {
     if (first + lanes.distance[pixels - 1] > 0xFFFF) {
-        for (int k = 0; k < pixels; ++k) out[k] = texture[static_cast<uint16_t>(first + lanes.distance[k])];
+        sphere_wrapped_texels(out, lanes.distance, pixels, first, texture);
         return;
     }
     const int inside = 0x10000 - first;
@@ -63,8 +63,7 @@ GLOBE_AVX512VBMI void draw_chunks(uint8_t* screen, const SpherePiece* chunk, con
         const int first = static_cast<uint16_t>(chunk->texel + phase);
         uint8_t* out = screen + chunk->start;
         if (first > 0x10000 - window) [[unlikely]] {   // past the block's end the texels go on at its start
-            for (int k = 0; k < sphere_chunk_pixels; ++k)
-                out[k] = texture[static_cast<uint16_t>(first + lanes->distance[k])];
+            sphere_wrapped_texels(out, lanes->distance, sphere_chunk_pixels, first, texture);
             continue;
         }
         const __m256i index = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes->distance));

@@ -28,6 +28,14 @@ inline SphereRowPixels sphere_row_pixels(int i, int n)
     return {sphere_centre(i) - (n - 1), (n - 1) + sphere_right_half(i, n)};
 }
 
+// `count` pixels of a piece, one at a time: texels `distance` from `first`,
+// each index wrapping within the texture's 64 KiB (a piece whose texels go
+// on past the block's end at its start).
+inline void sphere_wrapped_texels(uint8_t* out, const uint8_t* distance, int count, int first, const uint8_t* texture)
+{
+    for (int k = 0; k < count; ++k) out[k] = texture[static_cast<uint16_t>(first + distance[k])];
+}
+
 // `count` pixels of a row, one at a time: texel distances `across` from
 // `base`, each index wrapping within the texture's 64 KiB. The distances
 // grow along a row, so when its first and last texels lie inside the block

@@ -51,7 +51,7 @@ void draw_pieces(const SphereMap& map, const uint8_t* texture, int16_t phase)
 #pragma GCC unroll 8
             for (int k = 0; k < n; ++k) out[k] = from[distance[k]];
         } else {
-            for (int k = 0; k < n; ++k) out[k] = texture[static_cast<uint16_t>(first + distance[k])];
+            sphere_wrapped_texels(out, distance, n, first, texture);
         }
     }
 }

@@ -53,7 +53,7 @@ void draw_slices(uint8_t* screen, const SpherePiece* slice, const SpherePiece* e
         const unsigned tables = window ? window / lanes : distances->distance[lanes - 1] / lanes + 1u;
         uint8_t* out = screen + slice->start;
         if (first + lanes * tables > 0x10000) [[unlikely]] {   // past the block's end the texels go on at its start
-            for (int k = 0; k < lanes; ++k) out[k] = texture[static_cast<uint16_t>(first + distances->distance[k])];
+            sphere_wrapped_texels(out, distances->distance, lanes, first, texture);
             continue;
         }
         wasm_v128_store(out, look_up(texture + first, wasm_v128_load(distances->distance), tables, sixteen));
