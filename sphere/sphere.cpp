@@ -187,12 +187,12 @@ SphereMap sphere_build(int16_t w, int16_t h)
         Cuts<sphere_chunk_pixels, chunk_windows> chunks;
         for (size_t r = 0; r < drawn.size(); ++r)
             if (chunked[r]) add_pieces(&map, drawn[r]), chunks.add(map, drawn[r], &map.chunk_runs);
-        const int chunked_in[2] = {static_cast<int>(chunks.pieces[0].size()), static_cast<int>(chunks.pieces[1].size())};
+        const size_t chunked_in[2] = {chunks.pieces[0].size(), chunks.pieces[1].size()};
         for (size_t r = 0; r < drawn.size(); ++r)
             if (!chunked[r]) chunks.add(map, drawn[r], &map.chunk_runs);
         chunks.put(&map.chunks, &map.chunk_lanes, map.chunk_ends);
-        map.chunked_ends[0] = chunked_in[0];
-        map.chunked_ends[1] = map.chunk_ends[0] + chunked_in[1];
+        map.chunked_ends[0] = static_cast<int>(chunked_in[0]);
+        map.chunked_ends[1] = map.chunk_ends[0] + static_cast<int>(chunked_in[1]);
     } else {
         for (const Row& row : drawn) add_pieces(&map, row);
     }

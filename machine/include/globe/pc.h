@@ -93,10 +93,11 @@ constexpr bool pc_target_wasm128 = false;
 //     processor has.
 //   neon: 64-bit Arm's Advanced SIMD, which every Linux there has.
 //   wasm128: WebAssembly's 128-bit vectors, in a build that targets them.
-#define GLOBE_VECTOR_PATHS(PATH)                                                                                        \
-    PATH(avx2, pc_target_x86_64, x86(AVX2))                                                                             \
-    PATH(avx512vbmi, pc_target_x86_64, x86(AVX512F) && x86(AVX512BW) && x86(AVX512VL) && x86(AVX512_VBMI) && x86(BMI2)) \
-    PATH(neon, pc_target_arm64, hwcap(ASIMD))                                                                           \
+#define GLOBE_VECTOR_PATHS(PATH)                                                          \
+    PATH(avx2, pc_target_x86_64, x86(AVX2))                                               \
+    PATH(avx512vbmi, pc_target_x86_64,                                                    \
+         x86(AVX512F) && x86(AVX512BW) && x86(AVX512VL) && x86(AVX512_VBMI) && x86(BMI2)) \
+    PATH(neon, pc_target_arm64, hwcap(ASIMD))                                             \
     PATH(wasm128, pc_target_wasm128, true)
 
 #define GLOBE_VECTOR_ENUM(name, target, has) name,
