@@ -21,6 +21,7 @@
 #include <globe/pc.h>
 #include <globe/plasma.h>
 #include <globe/raw.h>
+#include <globe/seam.h>
 #include <globe/sphere.h>
 
 #include <benchmark/benchmark.h>
@@ -123,18 +124,19 @@ void gif_frame_giflib(benchmark::State& state)
     int error = 0;
     GifFileType* gif = EGifOpen(out, write_to, &error);
     GifColorType colours[256];
-    auto eight_bits = [](uint8_t six) { return GifByteType(six << 2 | six >> 4); };
     for (int c = 0; c < 256; ++c)
-        colours[c] = {eight_bits(f.dac[3 * c]), eight_bits(f.dac[3 * c + 1]), eight_bits(f.dac[3 * c + 2])};
+        colours[c] = {dac_widen(f.dac[3 * c]), dac_widen(f.dac[3 * c + 1]), dac_widen(f.dac[3 * c + 2])};
     ColorMapObject* table = GifMakeMapObject(256, colours);
     EGifSetGifVersion(gif, true);
     if (!gif || EGifPutScreenDesc(gif, 320, 200, 8, 0, table) != GIF_OK) state.SkipWithError("giflib: no screen");
     GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 2, NO_TRANSPARENT_COLOR};
     GifByteType extension[4];
     EGifGCBToExtension(&control, extension);
+    // giflib's lines are not const: copies of the frames, made before the timing.
+    std::vector<std::vector<uint8_t>> lines = f.frames;
     size_t at = 0, added = 0;
     for (auto _ : state) {
-        std::vector<uint8_t> rows(f.frames[at]);
+        std::vector<uint8_t>& rows = lines[at];
         bool put = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
                    EGifPutImageDesc(gif, 0, 0, 320, 200, false, nullptr) == GIF_OK;
         for (int y = 0; put && y < 200; ++y) put = EGifPutLine(gif, rows.data() + 320 * y, 320) == GIF_OK;

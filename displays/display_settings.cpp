@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 static_assert(capture_scale_max == 4, "GLOBE_CAPTURE's rule names every scale's size");
 
@@ -45,10 +46,9 @@ char displays_accepted[128];
 // Writes what GLOBE_VIDEO accepts.
 void describe_displays()
 {
-    std::string words;
-    for (size_t i = 0; i < display_table.size(); ++i)
-        words += (i == 0 ? "" : i + 1 == display_table.size() ? " or " : ", ") + std::string(display_table[i].name);
-    std::snprintf(displays_accepted, sizeof displays_accepted, "%s", words.c_str());
+    std::vector<std::string> names;
+    for (const auto& display : display_table) names.push_back(display.name);
+    std::snprintf(displays_accepted, sizeof displays_accepted, "%s", setting_alternatives(names).c_str());
 }
 
 bool take_display(const char* v, DisplaySettings* s)

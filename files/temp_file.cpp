@@ -421,9 +421,9 @@ bool temp_create(const std::string& target, TempFile* out, std::string* error)
     return true;
 }
 
-bool temp_finish(TempFile* temp, std::string* error)
+bool temp_finish(TempFile* temp, std::string* error, bool durable)
 {
-    bool ok = std::fflush(temp->stream) == 0 && fsync(fileno(temp->stream)) == 0;
+    bool ok = std::fflush(temp->stream) == 0 && (!durable || fsync(fileno(temp->stream)) == 0);
     int err = errno;
     if (std::fclose(temp->stream) != 0 && ok) {
         ok = false;

@@ -34,8 +34,9 @@ struct TempFile {
 };
 
 bool temp_create(const std::string& target, TempFile* out, std::string* error);
-// Flushes the data to disk and closes the stream.
-bool temp_finish(TempFile* temp, std::string* error);
+// Flushes the data and closes the stream; with `durable`, to the disk too,
+// as a file that is kept must be (one only read back and removed need not).
+bool temp_finish(TempFile* temp, std::string* error, bool durable = true);
 bool temp_commit(TempFile* temp, const std::string& target, std::string* error);
 // Closes and removes a temporary file that is not to be used.
 void temp_discard(TempFile* temp);

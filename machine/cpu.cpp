@@ -5,6 +5,7 @@
 // The vector sets are the host processor's, as the C library finds them
 // usable (a set the system hides from programs counts as missing).
 #include <globe/pc.h>
+#include <globe/setting_rules.h>
 #include <globe/settings.h>
 
 #include <cstring>
@@ -87,9 +88,7 @@ std::string pc_vector_names()
     std::vector<std::string> names;
     for (PcVector vector : pc_vectors)
         if (pc_has_vector(vector)) names.push_back(pc_vector_name(vector));
-    std::string list = names[0];
-    for (size_t i = 1; i < names.size(); ++i) list += (i + 1 < names.size() ? ", " : " or ") + names[i];
-    return list;
+    return setting_alternatives(names);
 }
 
 PcVector pc_vector() { return in_use(); }

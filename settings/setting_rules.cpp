@@ -36,6 +36,13 @@ std::string settings_known()
     return lines;
 }
 
+std::string setting_alternatives(const std::vector<std::string>& words)
+{
+    std::string list;
+    for (size_t i = 0; i < words.size(); ++i) list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return list;
+}
+
 std::string setting_shown(const char* value)
 {
     // Characters, each as it is shown: a control character as its escape.

@@ -52,6 +52,18 @@ void add_pieces(SphereMap* map, const Row& row)
     }
 }
 
+// Where the cut of `lanes` pixels from pixel j of a row of `count` (at
+// least `lanes`) begins: at j, the last one ending at the row's end; and how
+// far its last texel lies from its first.
+struct CutAt {
+    int from, span;
+};
+CutAt cut_at(const int16_t* across, int count, int lanes, int j)
+{
+    const int from = std::min(j, count - lanes);
+    return {from, across[from + lanes - 1] - across[from]};
+}
+
 // Rows cut into `lanes` pixels at a time as they are found, in their
 // groups: the texels of group g lie within windows[g] from the first one's.
 template <int lanes, const auto& windows>
@@ -68,8 +80,7 @@ struct Cuts {
         const int16_t* across = map.across.data() + row.at;
         if (row.count < lanes) runs->push_back({row.start, row.at, row.base, static_cast<int16_t>(row.count)});
         for (int j = 0; row.count >= lanes && j < row.count; j += lanes) {
-            const int from = std::min(j, row.count - lanes);
-            const int span = across[from + lanes - 1] - across[from];
+            const auto [from, span] = cut_at(across, row.count, lanes, j);
             const size_t group = std::find_if(std::begin(windows), std::end(windows), [&](int w) { return span < w; }) -
                                  std::begin(windows);
             if (group == groups) {
@@ -106,10 +117,8 @@ bool chunked_by_64_lanes(const SphereMap& map, const Row& row)
 {
     if (row.count <= sphere_piece_pixels) return false;
     const int16_t* across = map.across.data() + row.at;
-    for (int j = 0; j < row.count; j += sphere_chunk_pixels) {
-        const int from = std::min(j, row.count - sphere_chunk_pixels);
-        if (across[from + sphere_chunk_pixels - 1] - across[from] >= chunk_windows[1]) return false;
-    }
+    for (int j = 0; j < row.count; j += sphere_chunk_pixels)
+        if (cut_at(across, row.count, sphere_chunk_pixels, j).span >= chunk_windows[1]) return false;
     return true;
 }
 }

@@ -51,15 +51,6 @@ std::vector<uint8_t> frame(int k)
     return f;
 }
 
-std::vector<uint32_t> colours(const std::vector<uint8_t>& f, const std::vector<uint8_t>& p)
-{
-    auto widen = [](uint8_t v) { return uint32_t(v << 2 | v >> 4); };
-    std::vector<uint32_t> out(f.size());
-    for (size_t k = 0; k < f.size(); ++k)
-        out[k] = widen(p[f[k] * 3u]) << 16 | widen(p[f[k] * 3u + 1]) << 8 | widen(p[f[k] * 3u + 2]);
-    return out;
-}
-
 TEST(CaptureScale, EachOutputRowShowsTheFrameRowUnderItsCentre)
 {
     struct Case {
@@ -193,13 +184,13 @@ TEST(CaptureScale, TheKeysFilesAreWrittenWhileTheFramesGoOn)
     EXPECT_EQ(gif.width, 1280);
     EXPECT_EQ(gif.height, 960);
     ASSERT_FALSE(gif.images.empty());
-    EXPECT_TRUE(gif.images.back().composite == capture_model(colours(frame(k - 1), p), 4)) << "the last frame recorded";
+    EXPECT_TRUE(gif.images.back().composite == capture_model(widened_colours(frame(k - 1), p), 4)) << "the last frame recorded";
     IndexedPng shot = read_indexed_png("globe-0001.png");
     ASSERT_TRUE(shot.ok);
     EXPECT_EQ(shot.width, 1280);
     EXPECT_EQ(shot.height, 960);
     EXPECT_EQ(shot.phys_x, 0u) << "square pixels need no pHYs";
-    EXPECT_TRUE(pixel_colours(shot.pixels, shot.palette) == capture_model(colours(frame(k - 1), p), 4));
+    EXPECT_TRUE(pixel_colours(shot.pixels, shot.palette) == capture_model(widened_colours(frame(k - 1), p), 4));
     EXPECT_EQ(files_in(dir), (std::vector<std::string>{"globe-0001.gif", "globe-0001.png"})) << "no temporary file is left";
 }
 

@@ -53,6 +53,13 @@ IndexedPng read_indexed_png(const std::string& path)
     return result;
 }
 
+std::vector<uint32_t> widened_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& dac)
+{
+    std::vector<uint8_t> widened(dac.size());
+    for (size_t i = 0; i < dac.size(); ++i) widened[i] = uint8_t(dac[i] << 2 | dac[i] >> 4);
+    return pixel_colours(pixels, widened);
+}
+
 std::vector<uint32_t> pixel_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette)
 {
     std::vector<uint32_t> out;

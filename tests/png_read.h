@@ -21,6 +21,9 @@ IndexedPng read_indexed_png(const std::string& path);
 // 0xRRGGBB, or ~0u where the palette has no entry for its index: what a
 // viewer shows, however the file numbers its colours.
 std::vector<uint32_t> pixel_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& palette);
+// The same through a DAC palette of 6-bit intensities, each widened to 8
+// bits as the captures widen them: what a capture of the frame shows.
+std::vector<uint32_t> widened_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& dac);
 
 struct RgbPng {
     bool ok = false;

@@ -45,13 +45,6 @@ std::vector<uint8_t> frame(int k)
     return f;
 }
 
-std::vector<uint32_t> widened_colours(const std::vector<uint8_t>& pixels, const std::vector<uint8_t>& d)
-{
-    std::vector<uint8_t> widened(768);
-    for (int i = 0; i < 768; ++i) widened[size_t(i)] = uint8_t(d[size_t(i)] << 2 | d[size_t(i)] >> 4);
-    return pixel_colours(pixels, widened);
-}
-
 // Mode 13h with the test's palette, set through the DAC's ports.
 void graphics_mode()
 {

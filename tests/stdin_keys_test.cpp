@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -47,17 +46,13 @@ protected:
         pc_kbhit();   // the terminal is switched to raw keys at the first poll
     }
     void TearDown() override { stdin_keys_use_clock(nullptr); }
-    // Types `bytes` and waits until the terminal holds them all for the
-    // program (a pseudo-terminal passes them on a moment later), beside
-    // `before` bytes it held already.
-    void type(const std::string& bytes, int before = 0)
+    // Types `bytes` and waits, up to 2 s, until the terminal holds them all
+    // for the program (a pseudo-terminal passes them on a moment later).
+    void type(const std::string& bytes)
     {
         ASSERT_EQ(write(master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-        const int all = before + int(bytes.size());
-        for (int i = 0; i < 10000 && waiting(slave) < all; ++i) {
-            pollfd readable{slave, POLLIN, 0};
-            poll(&readable, 1, 1);
-        }
+        const int all = int(bytes.size());
+        for (int ms = 0; ms < 2000 && waiting(slave) < all; ++ms) usleep(1000);
         ASSERT_EQ(waiting(slave), all) << "the terminal did not queue what was typed";
     }
     // Moves the test's clock on by `ms`.

@@ -15,6 +15,7 @@
 #include "terminal/terminal_kitty.h"
 #include "terminal/terminal_sixel.h"
 
+#include <globe/facts.h>
 #include <globe/seam.h>
 
 #include <gtest/gtest.h>
@@ -473,8 +474,8 @@ TEST(Sixel, ImageIsTheFrameInWholeBlocks)
         std::map<int, bool> in_picture;
         for (int y = 0; y < s.h; ++y)
             for (int x = 0; x < s.w; ++x) {
-                int sx = shown_at(cells.x * c.cell_w + x, c.picture.x, c.picture.w, c.block_w, 320),
-                    sy = shown_at(cells.y * c.cell_h + y, c.picture.y, c.picture.h, c.block_h, 200);
+                int sx = shown_at(cells.x * c.cell_w + x, c.picture.x, c.picture.w, c.block_w, pc_screen_width),
+                    sy = shown_at(cells.y * c.cell_h + y, c.picture.y, c.picture.h, c.block_h, pc_screen_height);
                 int painted = s.pixels[size_t(y * s.w + x)];
                 ASSERT_NE(painted, -1) << c.why << ": not painted at " << x << "," << y;
                 if (sx < 0 || sy < 0) {

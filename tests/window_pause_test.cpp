@@ -6,6 +6,7 @@
 // offscreen window, so no desktop is needed.
 #include "display.h"
 
+#include <globe/facts.h>
 #include <globe/pc.h>
 
 #include <SDL.h>
@@ -59,7 +60,7 @@ TEST(WindowPause, TheKeyThatEndsItIsSwallowed)
     ASSERT_TRUE(window_display.open(&why)) << why;
     const Uint32 window = the_window_id();
     ASSERT_NE(window, 0u);
-    std::vector<uint8_t> frame(64000, 3), dac(768, 20);
+    std::vector<uint8_t> frame(pc_frame_bytes, 3), dac(pc_dac_bytes, 20);
     window_display.present(frame.data(), dac.data(), 0);
 
     // The pause is taken with the keys that end it already waiting; the

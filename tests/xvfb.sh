@@ -37,8 +37,7 @@ wait_frames() {   # WINDOW N PID
     seen=$((seen + $(awk 'NR > 1 && $7 != last { n++ } { last = $7 } END { print n + 0 }' "$work/frames")))
     [ $seen -ge "$2" ] && return 0
   done
-  echo "FAIL: $1 showed $seen new pictures in 60 s, not $2"
-  exit 1
+  fail "$1 showed $seen new pictures in 60 s, not $2"
 }
 
 # The globe as WINDOW shows it in SECONDS of looking: xgrab's samples in

@@ -18,9 +18,6 @@
 #include <vector>
 
 namespace {
-// A limit of whole millions in words: "100 million".
-std::string millions(long n) { return std::to_string(n / 1'000'000) + " million"; }
-
 const std::string help = R"(Usage: rawconv [--size WxH] [--nearest] [--no-dither] IMAGE NAME
        rawconv --to-png NAME OUT.png
        rawconv --help | --version

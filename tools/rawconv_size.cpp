@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+std::string millions(long n) { return std::to_string(n / 1'000'000) + " million"; }
+
 bool picture_size_ok(long width, long height, bool held_whole, std::string* error, long cap)
 {
     std::string size = std::to_string(width) + " x " + std::to_string(height);
@@ -15,14 +17,13 @@ bool picture_size_ok(long width, long height, bool held_whole, std::string* erro
         return false;
     }
     if (width > max_picture_side || height > max_picture_side) {
-        *error = "it is " + size + " pixels, a side longer than the " + std::to_string(max_picture_side / 1000000) +
-                 " million rawconv reads";
+        *error = "it is " + size + " pixels, a side longer than the " + millions(max_picture_side) + " rawconv reads";
         return false;
     }
     long limit = std::min(cap, held_whole ? max_held_whole_pixels : max_picture_pixels);
     if (width > limit / height) {
         *error = "it is " + size + " pixels, more than the " +
-                 (limit >= 1000000 ? std::to_string(limit / 1000000) + " million" : std::to_string(limit)) +
+                 (limit >= 1000000 ? millions(limit) : std::to_string(limit)) +
                  " rawconv reads" +
                  (held_whole && limit < cap ? " of a GIF, a progressive JPEG or an interlaced PNG, which is decoded whole" : "");
         return false;

@@ -28,6 +28,9 @@ constexpr long max_picture_pixels = 100'000'000, max_held_whole_pixels = 32'000'
 // The image library takes no picture with a longer side than this.
 constexpr long max_picture_side = 10'000'000;
 
+// A limit of whole millions in words: "100 million".
+std::string millions(long n);
+
 // False, with the reason in `error`, for a picture of no pixels, of more
 // than max_picture_pixels (or max_held_whole_pixels, when `held_whole`, or
 // `cap` when fewer), or with a side longer than max_picture_side.

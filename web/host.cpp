@@ -61,9 +61,9 @@ EM_ASYNC_JS(void, page_sleep, (double ms), { await Module.page.sleep(ms); });
 EM_JS(void, page_program_name, (char* out, int size), { stringToUTF8(thisProgram, out, size); });
 
 // A program that never waits (GLOBE_FPS=0) still gives the browser the
-// processor this often, at a keyboard poll. Each look at the clock is a
-// call out to the browser, so the polls look at it only every
-// clock_gap_polls-th time: an unpaced program polls every few microseconds.
+// processor this often, at a keyboard poll: the time since the last is
+// weighed only every clock_gap_polls-th time the machine hands its keys
+// over.
 constexpr uint64_t yield_gap_ns = 10000000;
 constexpr int clock_gap_polls = 16;
 uint64_t last_yield_ns;
@@ -85,7 +85,7 @@ struct Shown {
     uint8_t dac[pc_dac_bytes];
     uint8_t pixels[pc_frame_bytes];
     uint8_t palette[pc_dac_bytes];
-    uint32_t colours[256];   // WebAssembly is little-endian: red is the lowest byte
+    uint32_t colours[pc_dac_colours];   // WebAssembly is little-endian: red is the lowest byte
     uint32_t rgba[pc_frame_bytes];
 } shown;
 
@@ -109,7 +109,7 @@ bool show(const uint8_t* pixels, const uint8_t* dac, Changed* changed)
         shown.any = true;
         std::memcpy(shown.dac, dac, pc_dac_bytes);
         for (int i = 0; i < pc_dac_bytes; ++i) shown.palette[i] = dac_widen(dac[i] & 0x3F);
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < pc_dac_colours; ++i)
             shown.colours[i] = 0xFF000000u | uint32_t(shown.palette[3 * i + 2]) << 16 |
                                uint32_t(shown.palette[3 * i + 1]) << 8 | shown.palette[3 * i];
         std::memcpy(shown.pixels, pixels, pc_frame_bytes);

@@ -205,7 +205,7 @@ bool finish(int64_t cs)
         return false;
     }
     std::string error;
-    if (!temp_finish(&r.file, &error) || (!r.scale && !temp_commit(&r.file, r.path, &error))) {
+    if (!temp_finish(&r.file, &error, !r.scale) || (!r.scale && !temp_commit(&r.file, r.path, &error))) {
         abandon(error.c_str());
         return false;
     }

@@ -6,10 +6,10 @@
 #include "terminal_kind.h"
 
 #include "display_settings.h"
+#include "terminal.h"
 #include "terminal_layout.h"
 #include "terminal_multiplexer.h"
 #include "terminal_query.h"
-#include "terminal_sixel.h"
 
 #include <term.h>
 #include <unistd.h>
@@ -47,6 +47,19 @@ ChafaCanvasMode named_canvas_mode(ChafaTermInfo* info)
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) return CHAFA_CANVAS_MODE_TRUECOLOR;
     if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) return CHAFA_CANVAS_MODE_INDEXED_240;
     return CHAFA_CANVAS_MODE_INDEXED_16;
+}
+
+// Whether a sixel image may end on the last row, by DEC mode 8452 as the
+// terminal that shows the images told it (`mode`, as TerminalAnswers has
+// it); where it was reset, it is set until the terminal is put back (sent
+// through tmux's passthrough where the images are).
+bool sixel_cursor_beside(int mode, bool through_tmux)
+{
+    if (mode == 2) {
+        if (through_tmux) terminal_screen_mode("\x1bPtmux;\x1b\x1b[?8452h\x1b\\", "\x1bPtmux;\x1b\x1b[?8452l\x1b\\");
+        else terminal_screen_mode("\x1b[?8452h", "\x1b[?8452l");
+    }
+    return mode == 1 || mode == 2 || mode == 3;
 }
 }
 
@@ -103,7 +116,7 @@ TerminalPicture terminal_choose_picture()
     p.told_cell_w = told.own.cell_w ? told.own.cell_w : outside.cell_w;
     p.told_cell_h = told.own.cell_h ? told.own.cell_h : outside.cell_h;
     if (mode == CHAFA_PIXEL_MODE_SIXELS)
-        p.last_row_drawn = terminal_sixel_cursor_beside(shows.sixel_cursor_beside, p.through_tmux);
+        p.last_row_drawn = sixel_cursor_beside(shows.sixel_cursor_beside, p.through_tmux);
     return p;
 }
 

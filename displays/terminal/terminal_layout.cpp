@@ -7,6 +7,8 @@
 
 #include "terminal_cells.h"
 
+#include <globe/facts.h>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,7 +48,7 @@ TerminalLayout terminal_lay_out(const TerminalPicture& picture, const winsize& w
     if (layout.drawn_mode == CHAFA_PIXEL_MODE_SYMBOLS) {
         float font_ratio = terminal_cell_believable(cell_w, cell_h) ? float(cell_w) / float(cell_h) : 0.5f;
         gint w = std::min<int>(ws.ws_col, terminal_symbols_at_most.w), h = std::min<int>(ws.ws_row, terminal_symbols_at_most.h);
-        chafa_calc_canvas_geometry(320, 240, &w, &h, font_ratio, TRUE, FALSE);
+        chafa_calc_canvas_geometry(pc_screen_width, pc_screen_width * 3 / 4, &w, &h, font_ratio, TRUE, FALSE);
         terminal_cells_layout(picture.info, picture.canvas_mode, w, h, (ws.ws_col - w) / 2, (ws.ws_row - h) / 2);
     } else {
         layout.graphics = terminal_graphics_lay_out(ws.ws_col, rows, graphics_cell_w, graphics_cell_h);

@@ -17,8 +17,6 @@
 // given in a form that makes xterm drop the whole image.
 #include "terminal_sixel.h"
 
-#include "terminal.h"
-
 #include <globe/facts.h>
 
 #include <algorithm>
@@ -150,11 +148,3 @@ void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8
     out += "\x1b\\";
 }
 
-bool terminal_sixel_cursor_beside(int mode, bool through_tmux)
-{
-    if (mode == 2) {
-        if (through_tmux) terminal_screen_mode("\x1bPtmux;\x1b\x1b[?8452h\x1b\\", "\x1bPtmux;\x1b\x1b[?8452l\x1b\\");
-        else terminal_screen_mode("\x1b[?8452h", "\x1b[?8452l");
-    }
-    return mode == 1 || mode == 2 || mode == 3;
-}

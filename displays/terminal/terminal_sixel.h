@@ -2,8 +2,6 @@
 // terminal_sixel.h - the picture as a sixel image (terminal_sixel.cpp), of
 // any rectangle of the cells it covers, so that only the cells over what
 // changed need sending. Its colours are the DAC's own, as colour registers.
-// And where the terminal that shows them has DEC mode 8452, an image may
-// end on the last row, the cursor left beside it.
 #pragma once
 
 #include "terminal_graphics.h"
@@ -18,8 +16,3 @@
 void terminal_sixel_image(const GraphicsLayout& at, ScaleRect cells, const uint8_t* frame, const uint8_t* dac,
                           std::string& out);
 
-// Whether an image may end on the last row, by DEC mode 8452 as the
-// terminal that shows the images told it (`mode`, as TerminalAnswers has
-// it); where it was reset, it is set until the terminal is put back (sent
-// through tmux's passthrough where the images are).
-bool terminal_sixel_cursor_beside(int mode, bool through_tmux);

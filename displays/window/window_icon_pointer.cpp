@@ -86,7 +86,6 @@ void window_pointer_settle(SDL_Window* window, bool fullscreen, uint64_t ns)
     if (!fullscreen && !over) return;
     SDL_ShowCursor(SDL_DISABLE);
     pointer_hidden = true;
-    pointer_hide_now = false;
 }
 
 void window_pointer_fullscreen(bool on)

@@ -8,6 +8,7 @@
 // accepts) and status 2.
 #pragma once
 
+#include <globe/facts.h>
 #include <globe/pc.h>
 #include <globe/setting_rules.h>
 
@@ -38,7 +39,7 @@ const Settings& settings();
 
 // The longest note (GLOBE_NOTE): a line of the screen in the VGA's
 // characters, 8 pixels wide.
-constexpr size_t settings_note_max = 320 / 8;
+constexpr size_t settings_note_max = pc_screen_width / 8;
 
 // For tests and fuzzing: reads the machine's settings that `lookup` gives.
 // False with `error` set to the line that names the first value not valid

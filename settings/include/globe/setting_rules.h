@@ -19,6 +19,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 // A setting's value by name: null or empty for one not set.
 using SettingLookup = std::function<const char*(const char*)>;
@@ -39,6 +40,9 @@ void setting_known(const char* name, const char* accepts);
 // Every setting read so far (at start-up: the machine's and its host's), one
 // a line: its name and what it accepts, as --help lists them.
 std::string settings_known();
+
+// The choices a setting accepts as its messages list them: "a, b or c".
+std::string setting_alternatives(const std::vector<std::string>& words);
 
 // `value` as a one-line message shows it: control characters escaped, and a
 // long value cut short in its middle, with "…".
