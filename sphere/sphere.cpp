@@ -80,7 +80,8 @@ struct Cuts {
         const int16_t* across = map.across.data() + row.at;
         if (row.count < lanes) runs->push_back({row.start, row.at, row.base, static_cast<int16_t>(row.count)});
         for (int j = 0; row.count >= lanes && j < row.count; j += lanes) {
-            const auto [from, span] = cut_at(across, row.count, lanes, j);
+            const CutAt cut = cut_at(across, row.count, lanes, j);
+            const int from = cut.from, span = cut.span;
             const size_t group = std::find_if(std::begin(windows), std::end(windows), [&](int w) { return span < w; }) -
                                  std::begin(windows);
             if (group == groups) {
