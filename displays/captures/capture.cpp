@@ -62,10 +62,7 @@ void record_key(uint64_t ns)
     }
     std::string name = claim_next_free("gif");
     if (name.empty()) return;
-    if (!recorder_start(name, display_settings().capture_scale, true)) {
-        unlink(name.c_str());
-        return;
-    }
+    if (!recorder_start(name, display_settings().capture_scale, true)) return;
     recording = name;
     std::fprintf(stderr, "%s: recording to %s (Ctrl+F6 stops it)\n", program_name(), name.c_str());
 }

@@ -14,10 +14,10 @@ int capture_width(int scale) { return scale > 0 ? pc_screen_width * scale : pc_s
 int capture_height(int scale) { return scale > 0 ? shape_height * scale : pc_screen_height; }
 
 // Output row j shows frame row floor((2j + 1) * 200 / (2H)), so frame row y
-// begins at the first j with (2j + 1) * 200 >= 2Hy, that is ceil((Hy - 100) / 200).
+// begins at the first j with (2j + 1) * 200 >= 2Hy, that is ceil((Hy - 100) / 200)
+// (y itself for H = 200).
 int capture_row(int scale, int y)
 {
-    if (scale <= 0) return y;
     const int h = capture_height(scale);
     return (h * y - pc_screen_height / 2 + pc_screen_height - 1) / pc_screen_height;
 }

@@ -11,6 +11,8 @@
 // turn, at 1 (320 x 240) 1, 1, 2, 1, 1.
 #pragma once
 
+#include <globe/facts.h>
+
 #include <cstdint>
 
 // The largest scale taken; 0 is the screen's own size.
@@ -27,13 +29,13 @@ int capture_row(int scale, int y);
 template <typename T>
 void capture_scale_rect(const T* in, int pitch, int top, int w, int h, int scale, T* out)
 {
-    const int n = scale > 0 ? scale : 1;
+    const int n = capture_width(scale) / pc_screen_width;
     for (int y = 0; y < h; ++y) {
         const T* src = in + y * pitch;
         T* row = out;
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < n; ++k) *out++ = src[x];
-        const int repeats = scale > 0 ? capture_row(scale, top + y + 1) - capture_row(scale, top + y) : 1;
+        const int repeats = capture_row(scale, top + y + 1) - capture_row(scale, top + y);
         for (int r = 1; r < repeats; ++r, out += w * n)
             for (int x = 0; x < w * n; ++x) out[x] = row[x];
     }

@@ -238,15 +238,18 @@ bool recorder_start(const std::string& path, int scale, bool claimed)
     static const bool hooked = std::atexit(complete_at_exit) == 0;
     if (!hooked) {   // without it a run that ends in graphics mode would leave half a file
         std::fprintf(stderr, "%s: cannot record to %s: no room to complete it at exit\n", program_name(), path.c_str());
+        say_where(path, claimed, false, false);
         return false;
     }
     signals_catch();   // so that Ctrl+C still completes the file
     auto r = std::make_unique<Recording>();
     r->path = path;
     r->scale = scale;
+    r->claimed = claimed;
     std::string error;
     if (!temp_create(path, &r->file, &error)) {
         std::fprintf(stderr, "%s: cannot record to %s: %s\n", program_name(), path.c_str(), error.c_str());
+        say_where(path, claimed, false, false);
         return false;
     }
     const char* why = "";
@@ -256,7 +259,6 @@ bool recorder_start(const std::string& path, int scale, bool claimed)
         abandon(why);
         return false;
     }
-    active->claimed = claimed;
     return true;
 }
 

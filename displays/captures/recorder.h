@@ -14,7 +14,7 @@
 // Begins a recording to `path`, at capture scale `scale` (capture_scale.h;
 // 0 for the screen's own 320 x 200); false (with a message) if it cannot.
 // `claimed`: the caller made `path` to claim the name (a capture key's),
-// so a recording that fails once started gives the name back (removes it).
+// so a recording that fails, from its start on, gives the name back (removes it).
 bool recorder_start(const std::string& path, int scale = 0, bool claimed = false);
 bool recorder_active();
 // One shown frame: the 320 x 200 colour indices and the DAC (256 triples of
