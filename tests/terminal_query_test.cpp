@@ -220,6 +220,10 @@ const std::string outside_sixel = "\x1b[?8452;2$y\x1b[?5;11;1R\x1b[?63;1;2;4;6c"
 // found first answers that, as tmux's display-message (the terminal
 // outside's features, then the pane's allow-passthrough).
 const std::string in_tmux = "TMUX=/nonexistent/tmux-0/default,1,0";
+// The fake tmux's folder, for its removal at exit: a global made before
+// that is registered, so that it is still there when the removal runs (a
+// static made after it would be gone by then).
+std::string dir_made;
 std::vector<std::string> tmux_env(const std::string& says)
 {
     std::vector<std::string> env = {in_tmux};
@@ -229,8 +233,8 @@ std::vector<std::string> tmux_env(const std::string& says)
         std::string made = mkdtemp(name) ? name : "";
         std::ofstream(made + "/tmux") << "#!/bin/sh\nprintf '%s\\n' \"$GLOBE_TEST_TMUX_SAYS\"\n";
         chmod((made + "/tmux").c_str(), 0755);
-        std::atexit([] { std::filesystem::remove_all(dir); });
-        return made;
+        std::atexit([] { std::filesystem::remove_all(dir_made); });
+        return dir_made = made;
     }();
     env.push_back("PATH=" + dir + ":/usr/bin:/bin");
     env.push_back("GLOBE_TEST_TMUX_SAYS=" + says);
