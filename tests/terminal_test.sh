@@ -185,8 +185,9 @@ done
 # byte ends the run, and the rest, which the program never reads, is
 # discarded, never run by the shell: 8 MB pasted as tmux's paste key does
 # (bracketed, as the program asks for: drained to the paste's end however
-# slowly it streams), and 400 kB without the marks (drained until the input
-# is quiet). The marker typed once the run has ended runs after every
+# slowly it streams), and 40 kB without the marks (drained until the input
+# is quiet: what a loaded machine's tmux sends after a pause of a second,
+# no program can tell from typing). The marker typed once the run has ended runs after every
 # pasted line that reached the shell.
 created() { ls "$work" | grep -c '^created-' || true; }
 paste_at_plasmaglobe() {
@@ -207,7 +208,7 @@ paste_at_plasmaglobe() {
   tm kill-server
 }
 paste_at_plasmaglobe 200000 -p
-paste_at_plasmaglobe 10000 ""
+paste_at_plasmaglobe 1000 ""
 
 # The default kind in a tmux that no terminal shows (detached): coloured
 # cells, whether or not tmux's answer to the primary device attributes
